@@ -1,0 +1,40 @@
+// Standard output and the keyboard, as the tools see them: the console writes through this,
+// the failure report writes and reads a key through it. The host implementation lives in
+// platform/posix; tests use an in-memory fake.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace vrlx {
+
+struct TerminalSize {
+    int columns = 80;
+    int rows = 25;
+};
+
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+
+    virtual bool output_is_terminal() = 0;
+    virtual bool input_is_terminal() = 0;
+    // The size of the terminal on standard output, when it can be read.
+    virtual std::optional<TerminalSize> size() = 0;
+
+    // Writes every byte to standard output. Never throws: after the first failed write (a
+    // closed pipe, a vanished terminal) all further output is dropped, because printing must
+    // never stop the work on the file.
+    virtual void write_output(std::string_view bytes) = 0;
+
+    virtual void pause(std::chrono::milliseconds duration) = 0;
+    virtual void discard_pending_input() = 0;
+    // Waits for one key, without echo; the terminal's settings are restored afterwards.
+    virtual void read_key_without_echo() = 0;
+
+    // A monotonic clock, so that screen refreshes can be rate-limited and tested.
+    virtual std::chrono::steady_clock::time_point now() = 0;
+};
+
+} // namespace vrlx

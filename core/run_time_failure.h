@@ -1,0 +1,31 @@
+// The one kind of failure every run-time service raises: a failure number from 1 to 255 and
+// the place in the tool that called the failing service.
+#pragma once
+
+#include <exception>
+#include <source_location>
+#include <string_view>
+
+namespace vrlx {
+
+// The message a failure report prints for a failure number; "Unprintable error" for a number
+// without one of its own.
+std::string_view failure_message(int number) noexcept;
+
+class RunTimeFailure : public std::exception {
+public:
+    // `site` should name the call in the tool's own code: services take it as a defaulted
+    // parameter and pass it on, so the report points at the caller, not at the service.
+    explicit RunTimeFailure(int number, std::source_location site = std::source_location::current()) noexcept;
+
+    int number() const noexcept { return m_number; }
+    std::string_view message() const noexcept { return failure_message(m_number); }
+    const std::source_location& site() const noexcept { return m_site; }
+    const char* what() const noexcept override;
+
+private:
+    int m_number;
+    std::source_location m_site;
+};
+
+} // namespace vrlx
