@@ -1,0 +1,13 @@
+// The recording terminal.
+#include "tests/support/fake_terminal.h"
+
+namespace vrlx::testing {
+
+void FakeTerminal::write_output(std::string_view bytes)
+{
+    ++write_calls;
+    if (!output_broken)
+        output.append(bytes);
+}
+
+} // namespace vrlx::testing
