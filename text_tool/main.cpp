@@ -1,1 +1,15 @@
-int main() { return 0; }
+// VRLXT on this host: the real file system, terminal and signal handling around the routine.
+#include "core/platform/posix/posix_file_system.h"
+#include "core/platform/posix/posix_process.h"
+#include "core/platform/posix/posix_terminal.h"
+#include "core/platform/platform.h"
+#include "text_tool/text_tool.h"
+
+int main(int argc, char** argv)
+{
+    vrlx::PosixProcess process;
+    vrlx::PosixFileSystem file_system;
+    vrlx::PosixTerminal terminal;
+    vrlx::Platform platform{vrlx::arguments_after_program_name(argc, argv), file_system, terminal};
+    return vrlx::run_text_tool(platform);
+}

@@ -1,0 +1,38 @@
+// The binary tool's fixed texts.
+#pragma once
+
+#include "core/build_identity.h"
+
+#include <array>
+#include <string_view>
+
+namespace vrlx::binary_tool {
+
+inline constexpr BuildIdentity kBuildIdentity{"VL6-0", "930305", "950404", "HQTW B4N"};
+
+inline constexpr std::array<std::string_view, 10> kUsageLines{
+    "You have given me impropper information. Try again.",
+    "I will encrypt (or decrypt) and OVERWRITE your original file. Backup accordingly",
+    "Note that DOS does not really destroy a deleted file until it is overwritten",
+    "Useage;->  VRLX filename.ext pen1 [pen2 [pen3 [etc]]]",
+    "where pen1 pen2 etc are one to ten personal encryption numbers each",
+    "between  0.000000000000000000000000000000000000000000001401299 (1.401298E-45)",
+    "and  340282356234567890123456789012345678901 (3.402823E+38)",
+    "Quirks: encrypt and decrypt are exactly the same!  No commas allowed",
+    "no embedded spaces allowed in exponential notation.  More info in VRLX.DOX",
+    "Questions and fault reports: see README.md, which comes with these tools.",
+};
+
+// The sample named on the last line ships as docs/SAMPLE.VRX; a test decrypts it with that pen.
+inline constexpr std::array<std::string_view, 5> kNoticeBlock{
+    "Your file is rewritten in place, block by block; no copy of it is kept.",
+    "The cipher is a legacy format kept for old files, not modern cryptography.",
+    "Further documentation in VRLX.DOX",
+    "Source code in VRLX6.666  Encrypted, of course!",
+    "Sample file SAMPLE.VRX is encrypted with pen 1234.5 - try it on a copy.",
+};
+
+inline constexpr std::string_view kTooManyPens = "Too many pens. Encryption aborted.";
+inline constexpr std::string_view kIllegalPen = "Illegal personal encryption number of ";
+
+} // namespace vrlx::binary_tool

@@ -1,0 +1,75 @@
+// VRLX: one straight line from the banner to the last pass; the one catch ends a failed run.
+#include "binary_tool/binary_tool.h"
+
+#include "binary_tool/binary_texts.h"
+#include "binary_tool/byte_cipher.h"
+#include "binary_tool/file_rewrite.h"
+#include "core/block_file.h"
+#include "core/command_tail.h"
+#include "core/console.h"
+#include "core/failure_report.h"
+#include "core/key_stream.h"
+#include "core/number_reader.h"
+#include "core/pen_list.h"
+#include "core/platform/platform.h"
+#include "core/program_end.h"
+#include "core/run_time_failure.h"
+#include "core/single_conversion.h"
+#include "core/single_format.h"
+#include "core/text_ops.h"
+
+namespace vrlx {
+
+using namespace binary_tool;
+
+int run_binary_tool(Platform& platform)
+{
+    Console console(platform.terminal);
+    BlockFile files(platform.file_system);
+    KeyStream key_stream;
+    try {
+        console.clear_display();
+        print_banner(console, kBuildIdentity);
+
+        const CommandTail command_tail(platform.arguments);
+        Text working = text_trim_leading(text_trim_trailing(command_tail.text()));
+        int blank = text_find(working, " ");
+        if (blank <= 1) {
+            print_lines(console, kUsageLines);
+            return kExitRefused;
+        }
+        const Text file_name = text_left(working, blank);
+
+        files.open_input(file_name, 1);
+        files.close_all();
+
+        working = text_join(text_right(working, text_length(working) - blank), " ");
+        PenList pens;
+        for (int count = 1;; ++count) {
+            working = text_trim_leading(working);
+            if (count == PenList::kCapacity + 1) {
+                console.print_text(kTooManyPens, LineEnd::with);
+                return kExitRefused;
+            }
+            blank = text_find(working, " ");
+            const float pen = to_single(read_number(text_left(working, blank)));
+            pens.add(pen);
+            if (!(pen > 0.0f)) {
+                console.print_text(kIllegalPen, LineEnd::without);
+                console.print_text(text_join(format_single(pen), " "), LineEnd::with);
+                return kExitRefused;
+            }
+            if (blank == text_length(working))
+                break;
+            working = text_right(working, text_length(working) - blank);
+        }
+
+        ByteCipher cipher;
+        rewrite_file(console, files, key_stream, file_name, pens, kNoticeBlock, cipher);
+        return kExitNormal;
+    } catch (const RunTimeFailure& failure) {
+        return end_after_failure(console, files, platform.terminal, Tool::binary, failure);
+    }
+}
+
+} // namespace vrlx

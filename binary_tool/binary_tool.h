@@ -1,0 +1,12 @@
+// The binary tool's main routine, over whatever platform it is handed.
+#pragma once
+
+namespace vrlx {
+
+struct Platform;
+
+// Returns the exit status: 0 after every pass, 2 for a refused command line, else the
+// number of the failure that ended the run.
+int run_binary_tool(Platform& platform);
+
+} // namespace vrlx

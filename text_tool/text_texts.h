@@ -1,0 +1,44 @@
+// The text tool's fixed texts.
+#pragma once
+
+#include "core/build_identity.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <string_view>
+
+namespace vrlx::text_tool {
+
+inline constexpr BuildIdentity kBuildIdentity{"VLXT1-0", "940407", "950404", "HQTW B4N"};
+
+inline constexpr std::array<std::string_view, 10> kUsageLines{
+    "You have given me impropper information. Try again.",
+    "I will encrypt (or decrypt) and OVERWRITE your original file. Backup accordingly",
+    "Note that DOS does not really destroy a deleted file until it is overwritten",
+    "Useage;->  VRLX E|D filename.ext pen1 [pen2 [pen3 [etc]]]",
+    "where pen1 pen2 etc are one to ten personal encryption numbers each",
+    "between  0.000000000000000000000000000000000000000000001401299 (1.401298E-45)",
+    "and  340282356234567890123456789012345678901 (3.402823E+38)",
+    "Quirks: Encrypt and Decrypt are NOT the same!  No commas allowed",
+    "no embedded spaces allowed in exponential notation.  More info in VRLX.DOX",
+    "Questions and fault reports: see README.md, which comes with these tools.",
+};
+
+inline constexpr std::array<std::string_view, 3> kNoticeBlock{
+    "Your file is rewritten in place, block by block; no copy of it is kept.",
+    "The cipher is a legacy format kept for old files, not modern cryptography.",
+    "Further documentation in VRLX.DOX",
+};
+
+inline constexpr std::string_view kTextVersion = "Text version. Strips high bit, leaves control characters & space.";
+inline constexpr std::string_view kTooManyPens = "Too many PENs. Encryption aborted.";
+inline constexpr std::string_view kCannotFind = "Vorlix can't find ";
+inline constexpr std::string_view kCannotUnderstand = "Vorlix can't understand ";
+inline constexpr std::string_view kUnpardonableError = "You have committed unpardonable error #";
+
+// Stands in for every pen whose magnitude is 0 or 1: e rounded to single precision
+// (2.718282), fixed by its pattern so that every build agrees.
+inline constexpr float kReplacementPen = std::bit_cast<float>(std::uint32_t{0x402DF854});
+
+} // namespace vrlx::text_tool

@@ -1,0 +1,109 @@
+// VRLXT: the binary tool's line with a mode word, a masked echo, a trapped file check and
+// pens folded to their magnitudes.
+#include "text_tool/text_tool.h"
+
+#include "binary_tool/file_rewrite.h"
+#include "core/block_file.h"
+#include "core/command_tail.h"
+#include "core/console.h"
+#include "core/failure_report.h"
+#include "core/failure_trap.h"
+#include "core/key_stream.h"
+#include "core/number_reader.h"
+#include "core/pen_list.h"
+#include "core/platform/platform.h"
+#include "core/program_end.h"
+#include "core/run_time_failure.h"
+#include "core/single_conversion.h"
+#include "core/single_format.h"
+#include "core/text_ops.h"
+#include "text_tool/command_echo.h"
+#include "text_tool/text_texts.h"
+#include "text_tool/text_transform.h"
+
+#include <bit>
+#include <cstdint>
+
+namespace vrlx {
+
+using namespace text_tool;
+
+namespace {
+
+// Only the sign bit changes, as for every negation and magnitude here.
+float magnitude(float value)
+{
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(value) & 0x7FFFFFFFu);
+}
+
+} // namespace
+
+int run_text_tool(Platform& platform)
+{
+    Console console(platform.terminal);
+    BlockFile files(platform.file_system);
+    KeyStream key_stream;
+    try {
+        console.clear_display();
+        print_banner(console, kBuildIdentity);
+        const CommandTail command_tail(platform.arguments);
+        console.print_text(kTextVersion, LineEnd::with);
+        console.print_text(mask_pens(command_tail.text()), LineEnd::with);
+
+        Text working = text_trim_leading(text_trim_trailing(command_tail.text()));
+        int blank = text_find(working, " ");
+        if (blank <= 1) {
+            print_lines(console, kUsageLines);
+            return kExitRefused;
+        }
+        const Text mode = text_upper(text_left(working, 1));
+        working = text_trim_leading(text_right(working, text_length(working) - blank));
+        blank = text_find(working, " ");
+        if (!(blank > 1 && (text_compare(mode, "E") == 0 || text_compare(mode, "D") == 0))) {
+            print_lines(console, kUsageLines);
+            return kExitRefused;
+        }
+        const Text file_name = text_left(working, blank);
+
+        FailureTrap trap;
+        if (trap.catches([&] { files.open_input(file_name, 1); })) {
+            const std::int16_t number = trap.failure_number();
+            if (number == 53) {
+                console.print_text(kCannotFind, LineEnd::without);
+                console.print_text(file_name, LineEnd::with);
+            } else if (number == 64) {
+                console.print_text(kCannotUnderstand, LineEnd::without);
+                console.print_text(file_name, LineEnd::with);
+            } else {
+                console.print_text(kUnpardonableError, LineEnd::without);
+                console.print_text(text_join(format_integer(number), " "), LineEnd::with);
+            }
+            return number;
+        }
+        files.close_all();
+
+        working = text_join(text_right(working, text_length(working) - blank), " ");
+        PenList pens;
+        for (int count = 1;; ++count) {
+            working = text_trim_leading(working);
+            if (count == PenList::kCapacity + 1) {
+                console.print_text(kTooManyPens, LineEnd::with);
+                return kExitRefused;
+            }
+            blank = text_find(working, " ");
+            const float pen = magnitude(to_single(read_number(text_left(working, blank))));
+            pens.add(pen == 1.0f || pen == 0.0f ? kReplacementPen : pen);
+            if (blank == text_length(working))
+                break;
+            working = text_right(working, text_length(working) - blank);
+        }
+
+        TextTransform transform(text_compare(mode, "E") == 0 ? TextMode::encrypt : TextMode::decrypt);
+        rewrite_file(console, files, key_stream, file_name, pens, kNoticeBlock, transform);
+        return kExitNormal;
+    } catch (const RunTimeFailure& failure) {
+        return end_after_failure(console, files, platform.terminal, Tool::text, failure);
+    }
+}
+
+} // namespace vrlx
