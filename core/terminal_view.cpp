@@ -94,6 +94,8 @@ void TerminalView::append_cursor()
 
 void TerminalView::move_to(int row, int column)
 {
+    if (row == m_shown_row && column == m_shown_column)
+        return;
     m_sequence += "\x1b[";
     m_sequence += std::to_string(row);
     m_sequence.push_back(';');
