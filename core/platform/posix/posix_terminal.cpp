@@ -1,0 +1,104 @@
+// Standard output and the keyboard over POSIX calls; output failures are swallowed here.
+#include "core/platform/posix/posix_terminal.h"
+
+#include <cerrno>
+#include <ctime>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace vrlx {
+
+namespace {
+
+constexpr int kInput = STDIN_FILENO;
+constexpr int kOutput = STDOUT_FILENO;
+
+// Puts the keyboard into a mode without line editing, echo or signal keys, and puts the
+// saved settings back however the key read ends.
+class RawInput {
+public:
+    RawInput()
+    {
+        if (tcgetattr(kInput, &m_saved) != 0)
+            return;
+        termios raw = m_saved;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        m_changed = tcsetattr(kInput, TCSANOW, &raw) == 0;
+    }
+    ~RawInput()
+    {
+        if (m_changed)
+            tcsetattr(kInput, TCSANOW, &m_saved);
+    }
+    RawInput(const RawInput&) = delete;
+    RawInput& operator=(const RawInput&) = delete;
+
+private:
+    termios m_saved{};
+    bool m_changed = false;
+};
+
+} // namespace
+
+bool PosixTerminal::output_is_terminal()
+{
+    return isatty(kOutput) == 1;
+}
+
+bool PosixTerminal::input_is_terminal()
+{
+    return isatty(kInput) == 1;
+}
+
+std::optional<TerminalSize> PosixTerminal::size()
+{
+    winsize window{};
+    if (ioctl(kOutput, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 || window.ws_row == 0)
+        return std::nullopt;
+    return TerminalSize{window.ws_col, window.ws_row};
+}
+
+void PosixTerminal::write_output(std::string_view bytes)
+{
+    while (!m_output_broken && !bytes.empty()) {
+        const ssize_t written = write(kOutput, bytes.data(), bytes.size());
+        if (written > 0)
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        else if (written < 0 && errno == EINTR)
+            continue;
+        else
+            m_output_broken = true; // EPIPE, EIO, a vanished terminal: drop the rest for good
+    }
+}
+
+void PosixTerminal::pause(std::chrono::milliseconds duration)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+    timespec remaining{static_cast<std::time_t>(seconds.count()),
+                       static_cast<long>(std::chrono::nanoseconds(duration - seconds).count())};
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+    }
+}
+
+void PosixTerminal::discard_pending_input()
+{
+    tcflush(kInput, TCIFLUSH);
+}
+
+void PosixTerminal::read_key_without_echo()
+{
+    const RawInput raw_input;
+    char key = 0;
+    while (read(kInput, &key, 1) < 0 && errno == EINTR) {
+    }
+}
+
+std::chrono::steady_clock::time_point PosixTerminal::now()
+{
+    return std::chrono::steady_clock::now();
+}
+
+} // namespace vrlx
