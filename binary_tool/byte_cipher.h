@@ -1,0 +1,21 @@
+// The binary tool's cipher: every byte exclusive-or one key byte, so the same pens that
+// encrypt a file also decrypt it.
+#pragma once
+
+#include "binary_tool/byte_transform.h"
+#include "core/key_stream.h"
+
+#include <cstdint>
+#include <span>
+
+namespace vrlx {
+
+class ByteCipher : public ByteTransform {
+public:
+    // Draws exactly one key value per byte, whatever the byte's value.
+    void transform(std::span<std::uint8_t> bytes, KeyStream& key_stream) override;
+
+    static std::uint8_t transform_byte(std::uint8_t byte, KeyStream& key_stream);
+};
+
+} // namespace vrlx

@@ -1,0 +1,104 @@
+// The byte cipher's block form against one byte at a time, its key bytes against a generator
+// worked by hand, and its undoing of itself.
+#include "binary_tool/byte_cipher.h"
+#include "tests/support/block_form_check.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace vrlx {
+namespace {
+
+std::vector<std::uint8_t> random_bytes(std::size_t count, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<std::uint8_t> bytes(count);
+    for (auto& value : bytes)
+        value = static_cast<std::uint8_t>(byte(generator));
+    return bytes;
+}
+
+TEST(ByteCipher, BlockFormMatchesOneByteAtATimeAcrossConsecutiveCalls)
+{
+    ByteCipher cipher;
+    testing::expect_block_form_matches(cipher, &ByteCipher::transform_byte, random_bytes(6000, 1),
+                                               0x123456);
+}
+
+TEST(ByteCipher, CombinesWithTheTabulatedKeyBytes)
+{
+    // The first key bytes after the states 0 and 1, as the generator's table gives them.
+    std::vector<std::uint8_t> zeros(3, 0x00);
+    KeyStream from_zero(0);
+    ByteCipher().transform(zeros, from_zero);
+    EXPECT_EQ(zeros, (std::vector<std::uint8_t>{195, 91, 27}));
+
+    std::vector<std::uint8_t> ones(3, 0xFF);
+    KeyStream from_one(1);
+    ByteCipher().transform(ones, from_one);
+    EXPECT_EQ(ones, (std::vector<std::uint8_t>{192 ^ 0xFF, 123 ^ 0xFF, 65 ^ 0xFF}));
+}
+
+// The seed worked byte by byte, as the carry runs, and the state advanced in 64-bit arithmetic:
+// nothing shared with the generator's own code.
+std::vector<std::uint8_t> key_bytes_by_hand(float pen, std::size_t count)
+{
+    const std::uint32_t negated = std::bit_cast<std::uint32_t>(pen) | 0x80000000u;
+    const unsigned top = negated >> 24;
+    unsigned carry = top;
+    std::uint64_t state = 0;
+    for (int byte = 0; byte < 3; ++byte) {
+        const unsigned sum = ((negated >> (8 * byte)) & 0xFF) + carry;
+        state |= static_cast<std::uint64_t>(sum & 0xFF) << (8 * byte);
+        carry = sum >> 8;
+    }
+    const auto advance = [&state] { state = (state * 16598013u + 12820163u) % 16777216u; };
+    advance(); // the draw of the seeding itself, which no byte uses
+    std::vector<std::uint8_t> keys(count);
+    for (auto& key : keys) {
+        advance();
+        key = static_cast<std::uint8_t>(state * 256 / 16777216u);
+    }
+    return keys;
+}
+
+TEST(ByteCipher, EncryptsWithTheKeyBytesOfThePen)
+{
+    // 1.0 and 2.0 share the top byte, so their key bytes differ by 128 throughout; the last
+    // pen's low bytes are all 0xFF, so the seeding's carry runs through every byte.
+    const float pens[] = {1.0f, 2.0f, 3.14159f, std::bit_cast<float>(0x42FFFFFFu), 1.0e-44f};
+    for (const float pen : pens) {
+        SCOPED_TRACE(::testing::Message() << std::hexfloat << pen);
+        std::vector<std::uint8_t> bytes = random_bytes(1300, 2);
+        const std::vector<std::uint8_t> original = bytes;
+        const std::vector<std::uint8_t> keys = key_bytes_by_hand(pen, bytes.size());
+        KeyStream stream;
+        stream.seed_from_pen(pen);
+        ByteCipher().transform(bytes, stream);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            ASSERT_EQ(bytes[i], original[i] ^ keys[i]) << "byte " << i;
+    }
+}
+
+TEST(ByteCipher, SamePenTwiceRestoresTheBytes)
+{
+    const std::vector<std::uint8_t> original = random_bytes(2000, 3);
+    std::vector<std::uint8_t> bytes = original;
+    ByteCipher cipher;
+    KeyStream stream;
+    stream.seed_from_pen(271828.0f);
+    cipher.transform(bytes, stream);
+    EXPECT_NE(bytes, original);
+    stream.seed_from_pen(271828.0f);
+    cipher.transform(bytes, stream);
+    EXPECT_EQ(bytes, original);
+}
+
+} // namespace
+} // namespace vrlx

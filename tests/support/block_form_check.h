@@ -1,0 +1,23 @@
+// A check shared by the ciphers' tests: a transform's block form must run exactly as the
+// same cipher applied one byte at a time.
+#pragma once
+
+#include "binary_tool/byte_transform.h"
+#include "core/key_stream.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vrlx::testing {
+
+using PerByteCipher = std::function<std::uint8_t(std::uint8_t, KeyStream&)>;
+
+// Feeds `original` to `transform` in consecutive calls of varied lengths (empty, around the
+// generator's eight lanes, around the 512-byte block) on one stream, and byte by byte to
+// `per_byte` on a second stream from the same state; after every call the bytes and the two
+// streams must agree, so each call is seen to start where the last one left the stream.
+void expect_block_form_matches(ByteTransform& transform, const PerByteCipher& per_byte,
+                               const std::vector<std::uint8_t>& original, std::uint32_t start_state);
+
+} // namespace vrlx::testing

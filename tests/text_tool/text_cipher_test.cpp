@@ -1,0 +1,92 @@
+// The class shift at its wrap points, its use of the key stream, and its arithmetic against
+// the cyclic form it amounts to.
+#include "text_tool/text_cipher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace vrlx {
+namespace {
+
+// A stream whose next key value for `size` is `key`: walked from state 0 until that value
+// comes up, which the full period guarantees.
+KeyStream stream_about_to_draw(int size, int key)
+{
+    std::uint32_t state = 0;
+    while (KeyStream::key_from_state(size, KeyStream::advance(state)) != key)
+        state = KeyStream::advance(state);
+    return KeyStream(state);
+}
+
+struct ShiftCase {
+    TextMode mode;
+    int code;
+    int key;
+    int expected;
+    const char* why;
+};
+
+TEST(TextCipher, ShiftsWithinTheClassOfTheIncomingCode)
+{
+    const ShiftCase cases[] = {
+        {TextMode::encrypt, 63, 30, 62, "largest key of the first class wraps past its top"},
+        {TextMode::decrypt, 33, 30, 34, "largest key of the first class wraps below its bottom"},
+        {TextMode::encrypt, 95, 31, 94, "second class wraps past its top"},
+        {TextMode::decrypt, 64, 31, 65, "second class wraps below its bottom"},
+        {TextMode::encrypt, 127, 31, 126, "third class wraps past its top"},
+        {TextMode::decrypt, 96, 31, 97, "third class wraps below its bottom"},
+        {TextMode::encrypt, 127, 1, 96, "127 is a member of the third class"},
+        {TextMode::encrypt, 122, 5, 127, "a letter may become 127"},
+        {TextMode::decrypt, 96, 1, 127, "decrypting the grave accent gives 127"},
+        {TextMode::encrypt, 48, 5, 53, "a digit moves within the first class"},
+        {TextMode::decrypt, 90, 25, 65, "a capital moves back without wrapping"},
+        {TextMode::encrypt, 33, 0, 33, "key value 0 leaves the code"},
+        {TextMode::decrypt, 64, 0, 64, "key value 0 leaves the code"},
+        {TextMode::encrypt, 127, 0, 127, "key value 0 leaves the code"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SCOPED_TRACE(testing::Message() << "code " << c.code << ", key " << c.key);
+        // The first class draws from 31 key values, the other two from 32.
+        KeyStream stream = stream_about_to_draw(c.code <= 63 ? 31 : 32, c.key);
+        const std::uint32_t before = stream.state();
+        EXPECT_EQ(text_cipher(c.code, c.mode, stream), c.expected);
+        EXPECT_EQ(stream.state(), KeyStream::advance(before)) << "one step per shifted code";
+    }
+}
+
+TEST(TextCipher, LeavesControlCharactersAndTheBlankWithoutDrawing)
+{
+    for (const TextMode mode : {TextMode::encrypt, TextMode::decrypt}) {
+        for (int code = 0; code <= 32; ++code) {
+            SCOPED_TRACE(code);
+            KeyStream stream(0x5A5A5A);
+            EXPECT_EQ(text_cipher(code, mode, stream), code);
+            EXPECT_EQ(stream.state(), 0x5A5A5Au);
+        }
+    }
+}
+
+TEST(TextCipher, ShiftIsCyclicInEveryClassForEveryKey)
+{
+    struct Class {
+        int low;
+        int size;
+    };
+    for (const Class code_class : {Class{33, 31}, Class{64, 32}, Class{96, 32}}) {
+        for (int code = code_class.low; code < code_class.low + code_class.size; ++code) {
+            for (int key = 0; key < code_class.size; ++key) {
+                SCOPED_TRACE(testing::Message() << "code " << code << ", key " << key);
+                const int offset = code - code_class.low;
+                const int forwards = code_class.low + (offset + key) % code_class.size;
+                const int backwards = code_class.low + (offset - key + code_class.size) % code_class.size;
+                ASSERT_EQ(shift_code(code, TextMode::encrypt, key), forwards);
+                ASSERT_EQ(shift_code(code, TextMode::decrypt, key), backwards);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vrlx
