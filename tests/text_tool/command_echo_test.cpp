@@ -18,7 +18,7 @@ TEST(CommandEcho, MasksEveryWordAfterTheSecondAndKeepsBlanks)
         {"E NOTE.TXT", "E NOTE.TXT"},
         {"E NOTE.TXT 12 -3.5", "E NOTE.TXT ** ****"},
         {"ENCRYPT  A.B   1E5  &HFF  ", "ENCRYPT  A.B   ***  ****  "},
-        {"E\tX 5", "E\tX *"}, // a tab is part of a word, not a separator
+        {"E\tX 5 6", "E\tX 5 *"}, // a tab is part of a word, not a separator
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
