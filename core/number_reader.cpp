@@ -80,22 +80,23 @@ unsigned digit_value(char next)
     return 16;
 }
 
-template <typename Integer>
-bool fits(double value)
-{
-    return value >= std::numeric_limits<Integer>::min() && value <= std::numeric_limits<Integer>::max();
-}
+// The widest integer mark a number satisfies; every number that fits 16 bits fits 32.
+enum class IntegerFit { none, thirty_two_bits, sixteen_bits };
 
-template <typename Integer>
-bool fits(std::int64_t value)
+template <typename Number>
+IntegerFit integer_fit(Number value)
 {
-    return value >= std::numeric_limits<Integer>::min() && value <= std::numeric_limits<Integer>::max();
+    if (value >= std::numeric_limits<std::int16_t>::min() && value <= std::numeric_limits<std::int16_t>::max())
+        return IntegerFit::sixteen_bits;
+    if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())
+        return IntegerFit::thirty_two_bits;
+    return IntegerFit::none;
 }
 
 // "#" and "!" never fail; "%" and "&" fail unless the number fits their width.
-void check_type_mark(char mark, bool fits_16_bits, bool fits_32_bits, std::source_location site)
+void check_type_mark(char mark, IntegerFit fit, std::source_location site)
 {
-    if ((mark == '%' && !fits_16_bits) || (mark == '&' && !fits_32_bits))
+    if ((mark == '%' && fit != IntegerFit::sixteen_bits) || (mark == '&' && fit == IntegerFit::none))
         throw RunTimeFailure(13, site);
 }
 
@@ -158,7 +159,8 @@ double scaled_value(const Mantissa& mantissa, int exponent, std::source_location
     std::uint64_t digits = mantissa.digits;
     for (int count = mantissa.significant_count; count < kSignificantDigits; ++count)
         digits *= 10;
-    const int scale = std::clamp(exponent + mantissa.point_position - kSignificantDigits, kSmallestScale, kLargestScale);
+    const int scale
+        = std::clamp(exponent + mantissa.point_position - kSignificantDigits, kSmallestScale, kLargestScale);
     const Extended value = apply_power_of_ten(Extended::from_integer(digits), scale);
     if (value.compare_magnitude(kLargestDouble) >= 0)
         throw RunTimeFailure(6, site);
@@ -185,7 +187,7 @@ double read_decimal(std::string_view text, std::size_t start, std::source_locati
             value = -value; // after the rounding, so an underflow keeps its minus
     }
     const bool whole = mantissa.has_digit && !mantissa.has_point && !has_exponent;
-    check_type_mark(input.peek(), whole && fits<std::int16_t>(value), whole && fits<std::int32_t>(value), site);
+    check_type_mark(input.peek(), whole ? integer_fit(value) : IntegerFit::none, site);
     return value;
 }
 
@@ -214,8 +216,7 @@ double read_hexadecimal_or_octal(std::string_view text, std::size_t start, std::
     const char mark = input.peek();
     const bool sixteen_bit_reading = !negative && (value >> 16) == 0 && mark != '&';
     const std::int64_t signed_digits = negative ? -static_cast<std::int64_t>(magnitude) : magnitude;
-    check_type_mark(mark, sixteen_bit_reading || fits<std::int16_t>(signed_digits), fits<std::int32_t>(signed_digits),
-                    site);
+    check_type_mark(mark, sixteen_bit_reading ? IntegerFit::sixteen_bits : integer_fit(signed_digits), site);
     if (sixteen_bit_reading)
         return static_cast<std::int16_t>(value);
     return static_cast<std::int32_t>(value);

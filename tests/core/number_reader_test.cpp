@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -91,6 +92,14 @@ struct ValueCase {
     std::string_view why;
 };
 
+void expect_values(std::span<const ValueCase> cases)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(bits_of(read_number(c.text)), bits_of(c.value)) << c.text;
+    }
+}
+
 TEST(NumberReader, FollowsTheSkippingAndMantissaRules)
 {
     using namespace std::string_view_literals;
@@ -120,10 +129,7 @@ TEST(NumberReader, FollowsTheSkippingAndMantissaRules)
         {"123456789012345678901234567890E-12", 123456789012345678.0, "digits past the eighteenth count in q"},
         {"1E308", 1e308, "within range"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(bits_of(read_number(c.text)), bits_of(c.value));
-    }
+    expect_values(cases);
 }
 
 TEST(NumberReader, RoundsTheScaledProductAndThenTheDouble)
@@ -175,10 +181,7 @@ TEST(NumberReader, ReadsHexadecimalAndOctalAs16Or32BitIntegers)
         {"  &H10", 16, "blanks before & are"},
         {"&HFFFF%", -1, "the 16-bit reading accepts %"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(bits_of(read_number(c.text)), bits_of(c.value));
-    }
+    expect_values(cases);
 }
 
 TEST(NumberReader, ExaminesOnly255CharactersOfTheNumber)
@@ -249,10 +252,7 @@ TEST(NumberReader, AcceptsMarksTheNumberFits)
         {"1E3!", 1000, "! accepts anything"},
         {"1.5 x%", 1.5, "a mark after another character is no mark"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(bits_of(read_number(c.text)), bits_of(c.value));
-    }
+    expect_values(cases);
 }
 
 TEST(NumberReader, ReportsTheCallersLine)
