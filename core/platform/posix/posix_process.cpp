@@ -1,0 +1,44 @@
+// Signal handling for the length of a run, and the arguments.
+#include "core/platform/posix/posix_process.h"
+
+#include <array>
+#include <cstddef>
+
+#include <signal.h>
+
+namespace vrlx {
+
+namespace {
+
+constexpr std::array kIgnoredSignals{SIGINT, SIGQUIT, SIGHUP, SIGPIPE};
+
+} // namespace
+
+struct PosixProcess::SavedActions {
+    std::array<struct sigaction, kIgnoredSignals.size()> actions{};
+};
+
+PosixProcess::PosixProcess() : m_saved(std::make_unique<SavedActions>())
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (std::size_t index = 0; index < kIgnoredSignals.size(); ++index)
+        sigaction(kIgnoredSignals[index], &ignore, &m_saved->actions[index]);
+}
+
+PosixProcess::~PosixProcess()
+{
+    for (std::size_t index = 0; index < kIgnoredSignals.size(); ++index)
+        sigaction(kIgnoredSignals[index], &m_saved->actions[index], nullptr);
+}
+
+std::vector<std::string> arguments_after_program_name(int argc, const char* const* argv)
+{
+    std::vector<std::string> arguments;
+    for (int index = 1; index < argc && argv[index] != nullptr; ++index)
+        arguments.emplace_back(argv[index]);
+    return arguments;
+}
+
+} // namespace vrlx

@@ -1,0 +1,29 @@
+// The start and end of a run on a POSIX host: the signals that would stop a run half way are
+// ignored while it lasts, and the arguments come as the tools expect them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vrlx {
+
+// While one exists, SIGINT, SIGQUIT and SIGHUP do not stop the run (a file left half
+// rewritten is lost data) and SIGPIPE is ignored, so a closed standard output shows as a
+// failed write instead of ending the run. The previous handling comes back when it goes.
+class PosixProcess {
+public:
+    PosixProcess();
+    ~PosixProcess();
+    PosixProcess(const PosixProcess&) = delete;
+    PosixProcess& operator=(const PosixProcess&) = delete;
+
+private:
+    struct SavedActions;
+    std::unique_ptr<SavedActions> m_saved;
+};
+
+// The arguments after the program name.
+std::vector<std::string> arguments_after_program_name(int argc, const char* const* argv);
+
+} // namespace vrlx

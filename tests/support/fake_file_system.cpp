@@ -1,0 +1,252 @@
+// The in-memory file system.
+#include "tests/support/fake_file_system.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace vrlx::testing {
+
+namespace {
+
+constexpr int error_code(std::errc error)
+{
+    return static_cast<int>(error);
+}
+
+bool permits(FakePermission permission, FileAccess access)
+{
+    switch (access) {
+    case FileAccess::read_only:
+        return permission == FakePermission::read_write || permission == FakePermission::read_only;
+    case FileAccess::write_only:
+        return permission == FakePermission::read_write || permission == FakePermission::write_only;
+    case FileAccess::read_write:
+        return permission == FakePermission::read_write;
+    }
+    return false;
+}
+
+} // namespace
+
+FakeFileSystem::FakeFileSystem()
+{
+    m_nodes["/"].kind = FileKind::directory;
+}
+
+std::string FakeFileSystem::parent_of(const std::string& path)
+{
+    const auto separator = path.find_last_of('/');
+    return separator == 0 ? "/" : path.substr(0, separator);
+}
+
+void FakeFileSystem::add_directory(const std::string& path)
+{
+    if (path != "/")
+        add_directory(parent_of(path));
+    m_nodes[path].kind = FileKind::directory;
+}
+
+void FakeFileSystem::add_file(const std::string& path, std::vector<std::uint8_t> contents, FakePermission permission)
+{
+    add_directory(parent_of(path));
+    m_nodes[path] = Node{.kind = FileKind::regular, .contents = std::move(contents), .permission = permission};
+}
+
+void FakeFileSystem::add_special(const std::string& path, FileKind kind)
+{
+    add_directory(parent_of(path));
+    m_nodes[path] = Node{};
+    m_nodes[path].kind = kind;
+}
+
+void FakeFileSystem::lock_elsewhere(const std::string& path)
+{
+    m_nodes.at(path).locked_elsewhere = true;
+}
+
+void FakeFileSystem::fail_call(FakeOperation operation, int call, int error)
+{
+    m_faults.push_back({.operation = operation, .call = call, .error = error});
+}
+
+void FakeFileSystem::shorten_call(FakeOperation operation, int call, std::int64_t count)
+{
+    m_faults.push_back({.operation = operation, .call = call, .error = std::nullopt, .count = count});
+}
+
+const std::vector<std::uint8_t>& FakeFileSystem::contents(const std::string& path) const
+{
+    return m_nodes.at(path).contents;
+}
+
+bool FakeFileSystem::has_unsynchronised_writes(const std::string& path) const
+{
+    return m_nodes.at(path).unsynchronised;
+}
+
+int FakeFileSystem::count(FakeOperation operation) const
+{
+    return static_cast<int>(
+        std::ranges::count_if(m_calls, [&](const FakeCall& call) { return call.operation == operation; }));
+}
+
+std::optional<FakeFileSystem::Fault> FakeFileSystem::record(FakeOperation operation, const std::string& path,
+                                                            std::int64_t offset, std::int64_t size)
+{
+    m_calls.push_back({.operation = operation, .path = path, .offset = offset, .size = size});
+    const int call = count(operation);
+    for (const auto& fault : m_faults) {
+        if (fault.operation == operation && fault.call == call)
+            return fault;
+    }
+    return std::nullopt;
+}
+
+const FakeFileSystem::Handle* FakeFileSystem::handle_of(int handle) const
+{
+    const auto found = m_handles.find(handle);
+    return found == m_handles.end() ? nullptr : &found->second;
+}
+
+OpenResult FakeFileSystem::open(const std::string& path, OpenOptions options)
+{
+    if (const auto fault = record(FakeOperation::open, path); fault && fault->error)
+        return {.handle = -1, .error = *fault->error};
+    auto found = m_nodes.find(path);
+    if (found == m_nodes.end()) {
+        const auto parent = m_nodes.find(parent_of(path));
+        if (options.creation == FileCreation::existing_only || parent == m_nodes.end())
+            return {.handle = -1, .error = error_code(std::errc::no_such_file_or_directory)};
+        if (parent->second.kind != FileKind::directory)
+            return {.handle = -1, .error = error_code(std::errc::not_a_directory)};
+        found = m_nodes.emplace(path, Node{}).first;
+    }
+    const auto& node = found->second;
+    if (node.kind == FileKind::directory && options.access != FileAccess::read_only)
+        return {.handle = -1, .error = error_code(std::errc::is_a_directory)};
+    if (node.kind == FileKind::regular && !permits(node.permission, options.access))
+        return {.handle = -1, .error = error_code(std::errc::permission_denied)};
+    const int handle = m_next_handle++;
+    m_handles[handle] = {path, options.access};
+    return {.handle = handle, .error = 0};
+}
+
+TransferResult FakeFileSystem::read_at(int handle, std::int64_t offset, std::span<std::uint8_t> buffer)
+{
+    const auto* open = handle_of(handle);
+    const auto fault = record(FakeOperation::read, open ? open->path : "", offset,
+                              static_cast<std::int64_t>(buffer.size()));
+    if (fault && fault->error)
+        return {.count = 0, .error = *fault->error};
+    if (!open || open->access == FileAccess::write_only)
+        return {.count = 0, .error = error_code(std::errc::bad_file_descriptor)};
+    const auto& contents = m_nodes.at(open->path).contents;
+    const auto size = static_cast<std::int64_t>(contents.size());
+    auto count = std::clamp<std::int64_t>(size - offset, 0, static_cast<std::int64_t>(buffer.size()));
+    if (fault)
+        count = std::min(count, fault->count);
+    if (count > 0)
+        std::copy_n(contents.begin() + offset, count, buffer.begin());
+    return {.count = count, .error = 0};
+}
+
+TransferResult FakeFileSystem::write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes)
+{
+    const auto* open = handle_of(handle);
+    const auto fault = record(FakeOperation::write, open ? open->path : "", offset,
+                              static_cast<std::int64_t>(bytes.size()));
+    if (fault && fault->error)
+        return {.count = 0, .error = *fault->error};
+    if (!open || open->access == FileAccess::read_only)
+        return {.count = 0, .error = error_code(std::errc::bad_file_descriptor)};
+    auto& node = m_nodes.at(open->path);
+    auto count = static_cast<std::int64_t>(bytes.size());
+    if (fault)
+        count = std::min(count, fault->count);
+    const auto end = static_cast<std::size_t>(offset + count);
+    if (node.contents.size() < end)
+        node.contents.resize(end);
+    std::copy_n(bytes.begin(), count, node.contents.begin() + offset);
+    node.unsynchronised = node.unsynchronised || count > 0;
+    return {.count = count, .error = 0};
+}
+
+FileStatus FakeFileSystem::status(int handle)
+{
+    const auto* open = handle_of(handle);
+    if (const auto fault = record(FakeOperation::status, open ? open->path : ""); fault && fault->error)
+        return {.kind = FileKind::other, .size = 0, .error = *fault->error};
+    if (!open)
+        return {.kind = FileKind::other, .size = 0, .error = error_code(std::errc::bad_file_descriptor)};
+    const auto& node = m_nodes.at(open->path);
+    return {.kind = node.kind, .size = node.contents.size(), .error = 0};
+}
+
+int FakeFileSystem::lock_exclusive(int handle)
+{
+    const auto* open = handle_of(handle);
+    if (const auto fault = record(FakeOperation::lock, open ? open->path : ""); fault && fault->error)
+        return *fault->error;
+    if (!open)
+        return error_code(std::errc::bad_file_descriptor);
+    auto& node = m_nodes.at(open->path);
+    if (node.locked_elsewhere || (node.locked_by != -1 && node.locked_by != handle))
+        return error_code(std::errc::operation_would_block);
+    node.locked_by = handle;
+    return 0;
+}
+
+int FakeFileSystem::synchronise(int handle)
+{
+    const auto* open = handle_of(handle);
+    if (const auto fault = record(FakeOperation::synchronise, open ? open->path : ""); fault && fault->error)
+        return *fault->error;
+    if (!open)
+        return error_code(std::errc::bad_file_descriptor);
+    m_nodes.at(open->path).unsynchronised = false;
+    return 0;
+}
+
+int FakeFileSystem::close(int handle)
+{
+    const auto* open = handle_of(handle);
+    if (!open) {
+        record(FakeOperation::close, "");
+        return error_code(std::errc::bad_file_descriptor);
+    }
+    const auto path = open->path;
+    auto& node = m_nodes.at(path);
+    if (node.locked_by == handle)
+        node.locked_by = -1;
+    m_handles.erase(handle);
+    // Like close(2): the handle is gone even when the call reports an error.
+    if (const auto fault = record(FakeOperation::close, path); fault && fault->error)
+        return *fault->error;
+    return 0;
+}
+
+DirectoryListing FakeFileSystem::list_directory(const std::string& path)
+{
+    if (const auto fault = record(FakeOperation::list_directory, path); fault && fault->error)
+        return {.names = {}, .error = *fault->error};
+    const auto found = m_nodes.find(path);
+    if (found == m_nodes.end())
+        return {.names = {}, .error = error_code(std::errc::no_such_file_or_directory)};
+    if (found->second.kind != FileKind::directory)
+        return {.names = {}, .error = error_code(std::errc::not_a_directory)};
+    DirectoryListing listing;
+    for (const auto& entry : m_nodes) {
+        if (entry.first != "/" && parent_of(entry.first) == path)
+            listing.names.push_back(entry.first.substr(entry.first.find_last_of('/') + 1));
+    }
+    return listing;
+}
+
+CurrentDirectory FakeFileSystem::current_directory()
+{
+    if (const auto fault = record(FakeOperation::current_directory, m_current_directory); fault && fault->error)
+        return {.path = {}, .error = *fault->error};
+    return {.path = m_current_directory, .error = 0};
+}
+
+} // namespace vrlx::testing
