@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -43,14 +44,12 @@ std::string normal_run(std::string_view name_with_blank, std::uint64_t length, i
 }
 
 // The report's address is ours to choose; everything around it is fixed.
-void expect_failure_report(const std::string& output, const std::string& before, int number,
-                           const std::string& message)
+void expect_failure_report(const std::string& output, const std::string& before, const std::string& message)
 {
     ASSERT_GE(output.size(), before.size());
     EXPECT_EQ(output.substr(0, before.size()), before);
     const std::regex report("\r\n" + message + " in module VRLX     at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
     EXPECT_TRUE(std::regex_match(output.substr(before.size()), report)) << output.substr(before.size());
-    (void)number;
 }
 
 class BinaryTool : public ::testing::Test {
@@ -180,7 +179,7 @@ TEST_F(BinaryTool, OverflowingPenEndsWithTheFailureReport)
         write_file(file("BIG"), plain);
         const ToolResult result = run({"BIG", "5", pen});
         EXPECT_EQ(result.exit_status, 6);
-        expect_failure_report(result.output, kBanner, 6, "Overflow");
+        expect_failure_report(result.output, kBanner, "Overflow");
         EXPECT_EQ(read_file(file("BIG")), plain);
     }
 }
@@ -201,7 +200,7 @@ TEST_F(BinaryTool, MissingFileIsReportedBeforeAnyPenIsRead)
 {
     const ToolResult result = run({"NOSUCH.FIL", "-1", "HELLO"});
     EXPECT_EQ(result.exit_status, 53);
-    expect_failure_report(result.output, kBanner, 53, "File not found");
+    expect_failure_report(result.output, kBanner, "File not found");
     EXPECT_FALSE(std::filesystem::exists(file("NOSUCH.FIL")));
 }
 
@@ -222,9 +221,25 @@ TEST_F(BinaryTool, ReadOnlyFileFailsAtTheFirstWriteAndStaysUnchanged)
     const std::uint8_t first[] = {224, 24};
     RedirectedLine progress;
     progress.item("Busy flipping bits in file ").item("LOCKED.TXT ").glyphs(first);
-    expect_failure_report(result.output, kBanner + lines(binary_tool::kNoticeBlock) + progress.bytes(), 75,
+    expect_failure_report(result.output, kBanner + lines(binary_tool::kNoticeBlock) + progress.bytes(),
                           "Path/File access error");
     EXPECT_EQ(read_file(file("LOCKED.TXT")), plain);
+}
+
+TEST_F(BinaryTool, FileInUseByAnotherRunIsRefusedUntouched)
+{
+    const std::string plain = random_bytes(2000, 11);
+    write_file(file("BUSY.DAT"), plain);
+    const int holder = ::open(file("BUSY.DAT").c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    const ToolResult result = run({"BUSY.DAT", "5"});
+    ::close(holder);
+
+    EXPECT_EQ(result.exit_status, 70);
+    expect_failure_report(result.output, kBanner, "Permission denied");
+    EXPECT_EQ(read_file(file("BUSY.DAT")), plain);
 }
 
 TEST_F(BinaryTool, EncryptsFilesBeyondTheSixteenBitBlockCount)
