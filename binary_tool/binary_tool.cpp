@@ -11,6 +11,7 @@
 #include "core/key_stream.h"
 #include "core/number_reader.h"
 #include "core/pen_list.h"
+#include "core/pen_words.h"
 #include "core/platform/platform.h"
 #include "core/program_end.h"
 #include "core/run_time_failure.h"
@@ -33,7 +34,7 @@ int run_binary_tool(Platform& platform)
 
         const CommandTail command_tail(platform.arguments);
         Text working = text_trim_leading(text_trim_trailing(command_tail.text()));
-        int blank = text_find(working, " ");
+        const int blank = text_find(working, " ");
         if (blank <= 1) {
             print_lines(console, kUsageLines);
             return kExitRefused;
@@ -43,26 +44,21 @@ int run_binary_tool(Platform& platform)
         files.open_input(file_name, 1);
         files.close_all();
 
-        working = text_join(text_right(working, text_length(working) - blank), " ");
+        PenWords words(text_right(working, text_length(working) - blank));
         PenList pens;
-        for (int count = 1;; ++count) {
-            working = text_trim_leading(working);
-            if (count == PenList::kCapacity + 1) {
+        do {
+            if (pens.count() == PenList::kCapacity) {
                 console.print_text(kTooManyPens, LineEnd::with);
                 return kExitRefused;
             }
-            blank = text_find(working, " ");
-            const float pen = to_single(read_number(text_left(working, blank)));
+            const float pen = to_single(read_number(words.next()));
             pens.add(pen);
             if (!(pen > 0.0f)) {
                 console.print_text(kIllegalPen, LineEnd::without);
                 console.print_text(text_join(format_single(pen), " "), LineEnd::with);
                 return kExitRefused;
             }
-            if (blank == text_length(working))
-                break;
-            working = text_right(working, text_length(working) - blank);
-        }
+        } while (!words.done());
 
         ByteCipher cipher;
         rewrite_file(console, files, key_stream, file_name, pens, kNoticeBlock, cipher);

@@ -11,6 +11,7 @@
 #include "core/key_stream.h"
 #include "core/number_reader.h"
 #include "core/pen_list.h"
+#include "core/pen_words.h"
 #include "core/platform/platform.h"
 #include "core/program_end.h"
 #include "core/run_time_failure.h"
@@ -82,21 +83,16 @@ int run_text_tool(Platform& platform)
         }
         files.close_all();
 
-        working = text_join(text_right(working, text_length(working) - blank), " ");
+        PenWords words(text_right(working, text_length(working) - blank));
         PenList pens;
-        for (int count = 1;; ++count) {
-            working = text_trim_leading(working);
-            if (count == PenList::kCapacity + 1) {
+        do {
+            if (pens.count() == PenList::kCapacity) {
                 console.print_text(kTooManyPens, LineEnd::with);
                 return kExitRefused;
             }
-            blank = text_find(working, " ");
-            const float pen = magnitude(to_single(read_number(text_left(working, blank))));
+            const float pen = magnitude(to_single(read_number(words.next())));
             pens.add(pen == 1.0f || pen == 0.0f ? kReplacementPen : pen);
-            if (blank == text_length(working))
-                break;
-            working = text_right(working, text_length(working) - blank);
-        }
+        } while (!words.done());
 
         TextTransform transform(text_compare(mode, "E") == 0 ? TextMode::encrypt : TextMode::decrypt);
         rewrite_file(console, files, key_stream, file_name, pens, kNoticeBlock, transform);

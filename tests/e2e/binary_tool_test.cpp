@@ -35,12 +35,7 @@ std::string usage() { return lines(binary_tool::kUsageLines); }
 // Banner, notice block and the complete progress line of a normal run.
 std::string normal_run(std::string_view name_with_blank, std::uint64_t length, int passes)
 {
-    const std::uint8_t alpha = 224, omega[] = {234, 234};
-    RedirectedLine progress;
-    progress.item("Busy flipping bits in file ").item(name_with_blank).glyphs({&alpha, 1});
-    progress.glyphs(pass_glyphs(length, passes));
-    progress.line(std::string_view(reinterpret_cast<const char*>(omega), 2));
-    return kBanner + lines(binary_tool::kNoticeBlock) + progress.bytes();
+    return kBanner + lines(binary_tool::kNoticeBlock) + progress_line(name_with_blank, length, passes);
 }
 
 // The report's address is ours to choose; everything around it is fixed.

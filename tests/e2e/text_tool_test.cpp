@@ -23,12 +23,7 @@ std::string opening(const std::string& echo) { return kBanner + echo + "\r\n"; }
 
 std::string normal_run(const std::string& echo, std::string_view name_with_blank, std::uint64_t length, int passes)
 {
-    const std::uint8_t alpha = 224, omega[] = {234, 234};
-    RedirectedLine progress;
-    progress.item("Busy flipping bits in file ").item(name_with_blank).glyphs({&alpha, 1});
-    progress.glyphs(pass_glyphs(length, passes));
-    progress.line(std::string_view(reinterpret_cast<const char*>(omega), 2));
-    return opening(echo) + lines(text_tool::kNoticeBlock) + progress.bytes();
+    return opening(echo) + lines(text_tool::kNoticeBlock) + progress_line(name_with_blank, length, passes);
 }
 
 std::string sample_text(std::size_t count, unsigned seed)

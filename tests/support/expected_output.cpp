@@ -66,6 +66,16 @@ std::vector<std::uint8_t> pass_glyphs(std::uint64_t length, int passes)
     return glyphs;
 }
 
+std::string progress_line(std::string_view name_with_blank, std::uint64_t length, int passes)
+{
+    const std::uint8_t alpha = 224, omega[] = {234, 234};
+    RedirectedLine progress;
+    progress.item("Busy flipping bits in file ").item(name_with_blank).glyphs({&alpha, 1});
+    progress.glyphs(pass_glyphs(length, passes));
+    progress.line(std::string_view(reinterpret_cast<const char*>(omega), 2));
+    return progress.bytes();
+}
+
 std::string xor_with_pens(std::string data, std::span<const std::uint32_t> pen_patterns)
 {
     for (const std::uint32_t pattern : pen_patterns) {

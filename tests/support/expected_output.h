@@ -29,6 +29,9 @@ std::string lines(std::span<const std::string_view> texts);
 // The glyphs of every pass over a file of `length` bytes, for `passes` pens.
 std::vector<std::uint8_t> pass_glyphs(std::uint64_t length, int passes);
 
+// "Busy flipping bits in file ", the name, and every glyph up to the line end of a normal run.
+std::string progress_line(std::string_view name_with_blank, std::uint64_t length, int passes);
+
 // Exclusive-or with the key bytes of each pen pattern in turn, the generator written out
 // here again so that it checks the tool's own.
 std::string xor_with_pens(std::string data, std::span<const std::uint32_t> pen_patterns);
