@@ -1,0 +1,81 @@
+// Whole passes over a real 64 MiB file through the data file layer, with each tool's
+// transform and the progress glyphs going to a terminal that discards them.
+#include "binary_tool/byte_cipher.h"
+#include "binary_tool/pass_engine.h"
+#include "core/block_file.h"
+#include "core/console.h"
+#include "core/key_stream.h"
+#include "core/pen_list.h"
+#include "core/platform/posix/posix_file_system.h"
+#include "core/platform/terminal.h"
+#include "text_tool/text_transform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace vrlx {
+namespace {
+
+class DiscardingTerminal : public Terminal {
+public:
+    bool output_is_terminal() override { return false; }
+    bool input_is_terminal() override { return false; }
+    std::optional<TerminalSize> size() override { return std::nullopt; }
+    void write_output(std::string_view) override {}
+    void pause(std::chrono::milliseconds) override {}
+    void discard_pending_input() override {}
+    void read_key_without_echo() override {}
+    std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+};
+
+constexpr std::uint64_t kFileSize = 64ull << 20;
+
+std::filesystem::path bench_file()
+{
+    const auto path = std::filesystem::temp_directory_path() / "VRLXBNCH.DAT";
+    if (!std::filesystem::exists(path) || std::filesystem::file_size(path) != kFileSize) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const std::string chunk(1 << 20, 'a');
+        for (std::uint64_t written = 0; written < kFileSize; written += chunk.size())
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+    return path;
+}
+
+void run_pass(benchmark::State& state, ByteTransform& transform)
+{
+    const std::string name = bench_file().string() + " ";
+    PosixFileSystem file_system;
+    DiscardingTerminal terminal;
+    PenList pens;
+    pens.add(1234.5f);
+    for (auto _ : state) {
+        Console console(terminal);
+        BlockFile files(file_system);
+        KeyStream key_stream;
+        files.open_binary(name, 1);
+        PassEngine(files, console, key_stream).run_passes(1, pens, transform);
+        files.close_all();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+void BM_BinaryPass(benchmark::State& state)
+{
+    ByteCipher cipher;
+    run_pass(state, cipher);
+}
+BENCHMARK(BM_BinaryPass)->Unit(benchmark::kMillisecond);
+
+void BM_TextPass(benchmark::State& state)
+{
+    TextTransform transform(TextMode::encrypt);
+    run_pass(state, transform);
+}
+BENCHMARK(BM_TextPass)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vrlx
