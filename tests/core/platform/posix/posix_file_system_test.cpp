@@ -5,6 +5,7 @@
 
 #include "core/block_file.h"
 #include "core/run_time_failure.h"
+#include "tests/core/failure_number.h"
 
 #include <gtest/gtest.h>
 
@@ -38,16 +39,6 @@ std::string read_file(const std::string& name)
 {
     std::ifstream stream(name, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), {}};
-}
-
-int failure_of(const std::function<void()>& service)
-{
-    try {
-        service();
-    } catch (const RunTimeFailure& failure) {
-        return failure.number();
-    }
-    return 0;
 }
 
 // The exit status of `body` run in a child process.
@@ -100,7 +91,7 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileOpensForAnUnprivilegedUserAndFailsAtTheF
         file.read_at(1, 1, bytes);
         if (Bytes(bytes) != Bytes{'k', 'e', 'e', 'p', ' ', 'm', 'e'})
             return 11;
-        return failure_of([&] { file.write_at(1, 1, bytes); }) == 75 ? 0 : 12;
+        return failure_number_of([&] { file.write_at(1, 1, bytes); }) == 75 ? 0 : 12;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file("READONLY.TXT"), "keep me");
@@ -120,8 +111,8 @@ TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFileWithoutHanging)
     for (const auto& [name, number, why] : cases) {
         SCOPED_TRACE(why);
         BlockFile file(files);
-        EXPECT_EQ(failure_of([&] { file.open_input(name, 1); }), number);
-        EXPECT_EQ(failure_of([&] { file.open_binary(name, 1); }), number);
+        EXPECT_EQ(failure_number_of([&] { file.open_input(name, 1); }), number);
+        EXPECT_EQ(failure_number_of([&] { file.open_binary(name, 1); }), number);
     }
     alarm(0);
 }
@@ -151,7 +142,7 @@ TEST_F(PosixFileSystemTest, FileLockedByAnotherProcessIsPermissionDenied)
     ASSERT_EQ(signal, 'L');
 
     BlockFile file(files);
-    EXPECT_EQ(failure_of([&] { file.open_binary("shared.dat ", 1); }), 70);
+    EXPECT_EQ(failure_number_of([&] { file.open_binary("shared.dat ", 1); }), 70);
     close(release[1]);
     waitpid(holder, nullptr, 0);
     close(ready[0]);
@@ -172,7 +163,7 @@ TEST_F(PosixFileSystemTest, MatchesCaseExactlyFirstThenUniquelyAndRefusesToGuess
         SCOPED_TRACE(name);
         BlockFile file(files);
         if (!opened) {
-            EXPECT_EQ(failure_of([&] { file.open_input(name, 1); }), 64);
+            EXPECT_EQ(failure_number_of([&] { file.open_input(name, 1); }), 64);
             continue;
         }
         file.open_input(name, 1);
