@@ -4,6 +4,7 @@
 #include "core/block_file.h"
 
 #include "core/run_time_failure.h"
+#include "tests/core/failure_number.h"
 #include "tests/support/fake_file_system.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +32,11 @@ Bytes counting_bytes(std::size_t size)
     return bytes;
 }
 
-// The failure number raised by `service`, or 0.
-int failure_of(const std::function<void()>& service)
+Bytes flipped(Bytes bytes, std::uint8_t key)
 {
-    try {
-        service();
-    } catch (const RunTimeFailure& failure) {
-        return failure.number();
-    }
-    return 0;
+    for (auto& byte : bytes)
+        byte ^= key;
+    return bytes;
 }
 
 // What each tool pass does: read a block, change it, write it back at the same place.
@@ -98,10 +95,7 @@ TEST_F(BlockFileTest, RewritesInPlaceWithFewCallsAndSynchronisesOnClose)
     flip_every_block(file, 0x5A);
     file.close_all();
 
-    auto expected = original;
-    for (auto& byte : expected)
-        byte ^= 0x5A;
-    EXPECT_EQ(files.contents("/work/BIG.DAT"), expected);
+    EXPECT_EQ(files.contents("/work/BIG.DAT"), flipped(original, 0x5A));
     EXPECT_FALSE(files.has_unsynchronised_writes("/work/BIG.DAT"));
     EXPECT_EQ(files.open_handles(), 0);
     // One read and one write per window, not per block.
@@ -134,7 +128,7 @@ TEST_F(BlockFileTest, ReadOnlyFileOpensAndFailsAtItsFirstWrite)
     file.open_binary("locked.txt ", 1);
     Bytes block(10);
     file.read_at(1, 1, block);
-    EXPECT_EQ(failure_of([&] { file.write_at(1, 1, block); }), 75);
+    EXPECT_EQ(failure_number_of([&] { file.write_at(1, 1, block); }), 75);
     file.close_all();
     EXPECT_EQ(files.contents("/work/LOCKED.TXT"), counting_bytes(10));
     EXPECT_EQ(files.count(FakeOperation::write), 0);
@@ -189,7 +183,7 @@ TEST_F(BlockFileTest, RefusedOpensLeaveNoFileOpen)
             fresh.add_directory("/work");
             c.prepare(fresh);
             BlockFile file(fresh);
-            const int failure = failure_of([&] {
+            const int failure = failure_number_of([&] {
                 if (binary)
                     file.open_binary(c.name, 1);
                 else
@@ -208,13 +202,13 @@ TEST_F(BlockFileTest, MisusedNumbersAndPositionsFail)
     files.add_file("/work/F", counting_bytes(8));
     BlockFile file(files);
     Bytes byte(1);
-    EXPECT_EQ(failure_of([&] { file.read_at(1, 1, byte); }), 52);
-    EXPECT_EQ(failure_of([&] { file.open_input("f ", 0); }), 52);
+    EXPECT_EQ(failure_number_of([&] { file.read_at(1, 1, byte); }), 52);
+    EXPECT_EQ(failure_number_of([&] { file.open_input("f ", 0); }), 52);
     file.open_binary("f ", 1);
-    EXPECT_EQ(failure_of([&] { file.open_input("f ", 1); }), 52);
-    EXPECT_EQ(failure_of([&] { file.read_at(1, 0, byte); }), 63);
-    EXPECT_EQ(failure_of([&] { file.write_at(1, -5, byte); }), 63);
-    EXPECT_EQ(failure_of([&] { file.length(2); }), 52);
+    EXPECT_EQ(failure_number_of([&] { file.open_input("f ", 1); }), 52);
+    EXPECT_EQ(failure_number_of([&] { file.read_at(1, 0, byte); }), 63);
+    EXPECT_EQ(failure_number_of([&] { file.write_at(1, -5, byte); }), 63);
+    EXPECT_EQ(failure_number_of([&] { file.length(2); }), 52);
 }
 
 TEST_F(BlockFileTest, FailureNamesTheCallingLine)
@@ -244,10 +238,7 @@ TEST_F(BlockFileTest, InterruptedAndShortTransfersAreContinued)
     file.open_binary("data ", 1);
     flip_every_block(file, 0xFF);
     file.close_all();
-    auto expected = original;
-    for (auto& byte : expected)
-        byte ^= 0xFF;
-    EXPECT_EQ(files.contents("/work/DATA"), expected);
+    EXPECT_EQ(files.contents("/work/DATA"), flipped(original, 0xFF));
     EXPECT_FALSE(files.has_unsynchronised_writes("/work/DATA"));
 }
 
@@ -259,7 +250,7 @@ TEST_F(BlockFileTest, DiskFullClosesTheFileThenFails)
     BlockFile file(files);
     file.open_binary("data ", 1);
     flip_every_block(file, 1);
-    EXPECT_EQ(failure_of([&] { file.close_all(); }), 61);
+    EXPECT_EQ(failure_number_of([&] { file.close_all(); }), 61);
     EXPECT_EQ(files.open_handles(), 0);
     // The number is free again.
     file.open_input("data ", 1);
@@ -271,7 +262,7 @@ TEST_F(BlockFileTest, DeferredWriteErrorSurfacesAtTheNextWindow)
     files.fail_call(FakeOperation::write, 1, EIO);
     BlockFile file(files);
     file.open_binary("data ", 1);
-    EXPECT_EQ(failure_of([&] { flip_every_block(file, 1); }), 57);
+    EXPECT_EQ(failure_number_of([&] { flip_every_block(file, 1); }), 57);
     // The first window's write-behind fails when the pass moves on to the second window.
     EXPECT_EQ(files.count(FakeOperation::write), 1);
     file.close_all_quietly();
@@ -289,7 +280,7 @@ TEST_F(BlockFileTest, FailedSynchroniseIsReportedLikeAFailedWrite)
         BlockFile file(fresh);
         file.open_binary("\\f ", 1);
         file.write_at(1, 1, Bytes{1});
-        EXPECT_EQ(failure_of([&] { file.close_all(); }), number);
+        EXPECT_EQ(failure_number_of([&] { file.close_all(); }), number);
         EXPECT_EQ(fresh.open_handles(), 0);
     }
 }

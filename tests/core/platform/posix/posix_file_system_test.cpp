@@ -1,0 +1,268 @@
+// The data file on real files in a temporary directory: refusals of what is not a regular
+// file, a read-only file for a user who may not write it, a lock held by another process,
+// case matching on a case-sensitive file system, a file beyond 4 GiB and fsync on close.
+#include "core/platform/posix/posix_file_system.h"
+
+#include "core/block_file.h"
+#include "core/run_time_failure.h"
+#include "tests/core/failure_number.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vrlx {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void write_file(const std::string& name, const std::string& contents)
+{
+    std::ofstream(name, std::ios::binary) << contents;
+}
+
+std::string read_file(const std::string& name)
+{
+    std::ifstream stream(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+// The exit status of `body` run in a child process.
+int status_in_child(const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Every test works in a fresh directory of its own, which is the current directory, so the
+// tools' relative names are used as they stand.
+class PosixFileSystemTest : public ::testing::Test {
+protected:
+    PosixFileSystemTest()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vrlx-XXXXXX").string();
+        m_directory = mkdtemp(pattern.data());
+        chmod(m_directory.c_str(), 0755); // an unprivileged child must reach its files
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(m_directory);
+    }
+    ~PosixFileSystemTest() override
+    {
+        std::filesystem::current_path(m_previous);
+        std::filesystem::remove_all(m_directory);
+    }
+
+    PosixFileSystem files;
+
+private:
+    std::filesystem::path m_directory;
+    std::filesystem::path m_previous;
+};
+
+TEST_F(PosixFileSystemTest, ReadOnlyFileOpensForAnUnprivilegedUserAndFailsAtTheFirstWrite)
+{
+    write_file("READONLY.TXT", "keep me");
+    chmod("READONLY.TXT", 0444);
+    const int status = status_in_child([] {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            return 10;
+        PosixFileSystem files;
+        BlockFile file(files);
+        file.open_binary("readonly.txt ", 1);
+        Bytes bytes(7);
+        file.read_at(1, 1, bytes);
+        if (Bytes(bytes) != Bytes{'k', 'e', 'e', 'p', ' ', 'm', 'e'})
+            return 11;
+        return failure_number_of([&] { file.write_at(1, 1, bytes); }) == 75 ? 0 : 12;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file("READONLY.TXT"), "keep me");
+}
+
+TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFileWithoutHanging)
+{
+    std::filesystem::create_directory("SUB");
+    ASSERT_EQ(mkfifo("PIPE", 0644), 0);
+    const std::tuple<const char*, int, const char*> cases[] = {
+        {"nowhere\\file ", 76, "missing directory"},
+        {"sub ", 75, "directory"},
+        {"pipe ", 68, "fifo with no writer"},
+    };
+    // A blocking open of the FIFO would wait for ever; the alarm ends the test instead.
+    alarm(20);
+    for (const auto& [name, number, why] : cases) {
+        SCOPED_TRACE(why);
+        BlockFile file(files);
+        EXPECT_EQ(failure_number_of([&] { file.open_input(name, 1); }), number);
+        EXPECT_EQ(failure_number_of([&] { file.open_binary(name, 1); }), number);
+    }
+    alarm(0);
+}
+
+TEST_F(PosixFileSystemTest, FileLockedByAnotherProcessIsPermissionDenied)
+{
+    write_file("SHARED.DAT", "x");
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        close(release[1]);
+        const int handle = open("SHARED.DAT", O_RDONLY);
+        const char signal = flock(handle, LOCK_EX) == 0 ? 'L' : 'E';
+        (void)!write(ready[1], &signal, 1);
+        char ignored;
+        (void)!read(release[0], &ignored, 1); // until the parent closes its end
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1);
+    ASSERT_EQ(signal, 'L');
+
+    BlockFile file(files);
+    EXPECT_EQ(failure_number_of([&] { file.open_binary("shared.dat ", 1); }), 70);
+    close(release[1]);
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    file.open_binary("shared.dat ", 1);
+    file.close_all();
+}
+
+TEST_F(PosixFileSystemTest, MatchesCaseExactlyFirstThenUniquelyAndRefusesToGuess)
+{
+    for (const char* name : {"notes.txt", "TWICE.TXT", "twice.txt", "Mixed.txt", "mixed.TXT"})
+        write_file(name, name);
+    const std::pair<const char*, const char*> cases[] = {
+        {"notes.txt ", "notes.txt"},
+        {"Twice.Txt ", "TWICE.TXT"},
+        {"mixed.txt ", nullptr},
+    };
+    for (const auto& [name, opened] : cases) {
+        SCOPED_TRACE(name);
+        BlockFile file(files);
+        if (!opened) {
+            EXPECT_EQ(failure_number_of([&] { file.open_input(name, 1); }), 64);
+            continue;
+        }
+        file.open_input(name, 1);
+        std::string contents(file.length(1), '\0');
+        file.read_at(1, 1, std::span(reinterpret_cast<std::uint8_t*>(contents.data()), contents.size()));
+        EXPECT_EQ(contents, opened);
+        file.close_all();
+    }
+}
+
+TEST_F(PosixFileSystemTest, CreatesAMissingFileUnderItsUpperCasedName)
+{
+    BlockFile file(files);
+    file.open_binary("fresh.dat ", 1);
+    file.write_at(1, 1, Bytes{'o', 'k'});
+    file.close_all();
+    EXPECT_EQ(read_file("FRESH.DAT"), "ok");
+    EXPECT_FALSE(std::filesystem::exists("fresh.dat"));
+}
+
+TEST_F(PosixFileSystemTest, WorksBeyondFourGibibytes)
+{
+    constexpr std::int64_t kFar = std::int64_t{5} << 30;
+    const Bytes end_block(512, 0xC3);
+    {
+        BlockFile file(files);
+        file.open_binary("huge.dat ", 1);
+        file.write_at(1, kFar + 1, end_block);
+        EXPECT_EQ(file.length(1), static_cast<std::uint64_t>(kFar + 512));
+        file.close_all();
+    }
+    EXPECT_EQ(std::filesystem::file_size("HUGE.DAT"), static_cast<std::uintmax_t>(kFar + 512));
+    BlockFile file(files);
+    file.open_binary("huge.dat ", 1);
+    EXPECT_EQ(file.length(1), static_cast<std::uint64_t>(kFar + 512));
+    Bytes block(512);
+    file.read_at(1, kFar - 255, block);
+    EXPECT_EQ(Bytes(block.begin(), block.begin() + 256), Bytes(256, 0));
+    EXPECT_EQ(Bytes(block.begin() + 256, block.end()), Bytes(256, 0xC3));
+    for (auto& byte : block)
+        byte ^= 0xFF;
+    file.write_at(1, kFar - 255, block);
+    file.close_all();
+
+    BlockFile again(files);
+    again.open_input("huge.dat ", 1);
+    Bytes back(512);
+    again.read_at(1, kFar - 255, back);
+    EXPECT_EQ(back, block);
+    again.read_at(1, kFar + 257, back);
+    EXPECT_EQ(Bytes(back.begin(), back.begin() + 256), Bytes(256, 0xC3));
+    EXPECT_EQ(Bytes(back.begin() + 256, back.end()), Bytes(256, 0));
+}
+
+// The real file system, counting the synchronise calls that pass through it.
+class CountingFileSystem final : public FileSystem {
+public:
+    explicit CountingFileSystem(FileSystem& host) : m_host(host) {}
+    int synchronised = 0;
+
+    OpenResult open(const std::string& path, OpenOptions options) override { return m_host.open(path, options); }
+    TransferResult read_at(int handle, std::int64_t offset, std::span<std::uint8_t> buffer) override
+    {
+        return m_host.read_at(handle, offset, buffer);
+    }
+    TransferResult write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override
+    {
+        return m_host.write_at(handle, offset, bytes);
+    }
+    FileStatus status(int handle) override { return m_host.status(handle); }
+    int lock_exclusive(int handle) override { return m_host.lock_exclusive(handle); }
+    int synchronise(int handle) override
+    {
+        const int error = m_host.synchronise(handle);
+        synchronised += error == 0;
+        return error;
+    }
+    int close(int handle) override { return m_host.close(handle); }
+    DirectoryListing list_directory(const std::string& path) override { return m_host.list_directory(path); }
+    CurrentDirectory current_directory() override { return m_host.current_directory(); }
+
+private:
+    FileSystem& m_host;
+};
+
+TEST_F(PosixFileSystemTest, SynchronisesAWrittenFileOnClose)
+{
+    write_file("DATA.BIN", "abc");
+    CountingFileSystem counting(files);
+    BlockFile file(counting);
+    file.open_input("data.bin ", 1);
+    file.close_all();
+    EXPECT_EQ(counting.synchronised, 0);
+    file.open_binary("data.bin ", 1);
+    file.write_at(1, 2, Bytes{'X'});
+    file.close_all();
+    EXPECT_EQ(counting.synchronised, 1);
+    EXPECT_EQ(read_file("DATA.BIN"), "aXc");
+}
+
+} // namespace
+} // namespace vrlx
