@@ -201,6 +201,8 @@ TEST_F(TextTool, ControlCharactersAndBlanksStayAndHighBytesLoseTheirTopBit)
     write_file(file("ALL"), plain);
     EXPECT_EQ(run({"E", "ALL", "9"}).exit_status, 0);
     const std::string encrypted = read_file(file("ALL"));
+    const std::uint32_t pens[] = {0x41100000};
+    EXPECT_EQ(encrypted, shift_with_pens(plain, pens, TextDirection::encrypt));
     for (int code = 0; code < 256; ++code) {
         const int seven = code % 128;
         const int got = static_cast<std::uint8_t>(encrypted[static_cast<std::size_t>(code)]);
