@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <random>
 #include <regex>
 
 namespace vrlx {
@@ -20,15 +19,6 @@ using namespace vrlx::testing;
 
 const std::string kBanner = "Vorlix at your service. Control = VL6-0, modified 930305\r\n"
                             "Compiled 950404 expressly for HQTW B4N.\r\n";
-
-std::string random_bytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(count, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator() & 0xFF);
-    return bytes;
-}
 
 std::string usage() { return lines(binary_tool::kUsageLines); }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <regex>
 
 namespace vrlx {
@@ -24,15 +23,6 @@ std::string opening(const std::string& echo) { return kBanner + echo + "\r\n"; }
 std::string normal_run(const std::string& echo, std::string_view name_with_blank, std::uint64_t length, int passes)
 {
     return opening(echo) + lines(text_tool::kNoticeBlock) + progress_line(name_with_blank, length, passes);
-}
-
-std::string sample_text(std::size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string text(count, '\0');
-    for (char& byte : text)
-        byte = static_cast<char>(generator() & 0xFF);
-    return text;
 }
 
 class TextTool : public ::testing::Test {
@@ -68,7 +58,7 @@ TEST_F(TextTool, ModeLettersOfEitherCaseAndLongerWords)
     const Case cases[] = {{"E", TextDirection::encrypt}, {"e", TextDirection::encrypt},
                           {"encrypt", TextDirection::encrypt}, {"D", TextDirection::decrypt},
                           {"d", TextDirection::decrypt}, {"Dx", TextDirection::decrypt}};
-    const std::string plain = sample_text(1024, 1);
+    const std::string plain = random_bytes(1024, 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode_word);
         write_file(file("MODES"), plain);
@@ -81,7 +71,7 @@ TEST_F(TextTool, ModeLettersOfEitherCaseAndLongerWords)
 
 TEST_F(TextTool, DecryptWithThePensInAnotherOrderRestoresSevenBitText)
 {
-    const std::string plain = sample_text(3000, 2);
+    const std::string plain = random_bytes(3000, 2);
     write_file(file("ROUND"), plain);
     EXPECT_EQ(run({"E", "ROUND", "1.5", "2", "300"}).exit_status, 0);
     EXPECT_EQ(run({"D", "ROUND", "300", "1.5", "2"}).exit_status, 0);
@@ -93,7 +83,7 @@ TEST_F(TextTool, DecryptWithThePensInAnotherOrderRestoresSevenBitText)
 
 TEST_F(TextTool, ZeroOneMinusOneAndWordsAllBecomeTheReplacementPen)
 {
-    const std::string plain = sample_text(900, 3);
+    const std::string plain = random_bytes(900, 3);
     const std::uint32_t pens[] = {kReplacement};
     const std::string expected = shift_with_pens(plain, pens, TextDirection::encrypt);
     // e typed to more digits reads as the replacement's pattern; "2.718282" itself is the
@@ -183,7 +173,7 @@ TEST_F(TextTool, SizesGiveTheBinaryToolsGlyphs)
 {
     for (const std::size_t length : {std::size_t{0}, std::size_t{1024}, std::size_t{700}}) {
         SCOPED_TRACE(length);
-        const std::string plain = sample_text(length, 4);
+        const std::string plain = random_bytes(length, 4);
         write_file(file("SIZES"), plain);
         const ToolResult result = run({"E", "SIZES", "5"});
         EXPECT_EQ(result.exit_status, 0);

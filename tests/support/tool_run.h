@@ -36,6 +36,8 @@ private:
     std::filesystem::path m_path;
 };
 
+// Fixed-seed bytes of every value, so that a failure reproduces.
+std::string random_bytes(std::size_t count, unsigned seed);
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
