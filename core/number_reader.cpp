@@ -97,7 +97,7 @@ IntegerFit integer_fit(Number value)
 void check_type_mark(char mark, IntegerFit fit, std::source_location site)
 {
     if ((mark == '%' && fit != IntegerFit::sixteen_bits) || (mark == '&' && fit == IntegerFit::none))
-        throw RunTimeFailure(13, site);
+        throw RunTimeFailure(kFailureTypeMismatch, site);
 }
 
 struct Mantissa {
@@ -163,7 +163,7 @@ double scaled_value(const Mantissa& mantissa, int exponent, std::source_location
         = std::clamp(exponent + mantissa.point_position - kSignificantDigits, kSmallestScale, kLargestScale);
     const Extended value = apply_power_of_ten(Extended::from_integer(digits), scale);
     if (value.compare_magnitude(kLargestDouble) >= 0)
-        throw RunTimeFailure(6, site);
+        throw RunTimeFailure(kFailureOverflow, site);
     return value.to_double();
 }
 

@@ -8,6 +8,20 @@
 
 namespace vrlx {
 
+// The failure numbers that code names; the rest come from the host error table.
+inline constexpr int kFailureIllegalFunctionCall = 5;
+inline constexpr int kFailureOverflow = 6;
+inline constexpr int kFailureTypeMismatch = 13;
+inline constexpr int kFailureBadFileNameOrNumber = 52;
+inline constexpr int kFailureFileNotFound = 53;
+inline constexpr int kFailureDiskFull = 61;
+inline constexpr int kFailureBadRecordNumber = 63;
+inline constexpr int kFailureBadFileName = 64;
+inline constexpr int kFailureDeviceUnavailable = 68;
+inline constexpr int kFailurePermissionDenied = 70;
+inline constexpr int kFailurePathFileAccess = 75;
+inline constexpr int kFailurePathNotFound = 76;
+
 // The message a failure report prints for a failure number; "Unprintable error" for a number
 // without one of its own.
 std::string_view failure_message(int number) noexcept;

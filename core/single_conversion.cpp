@@ -17,7 +17,7 @@ constexpr double kSingleOverflowBound = 0x1.FFFFFFp127; // 2^128 - 2^103
 float to_single(double value, std::source_location site)
 {
     if (!(std::fabs(value) < kSingleOverflowBound))
-        throw RunTimeFailure(6, site);
+        throw RunTimeFailure(kFailureOverflow, site);
     // A double widens exactly, so this is the one rounding.
     return Extended::from_double(value).to_single();
 }

@@ -69,10 +69,10 @@ int run_text_tool(Platform& platform)
         FailureTrap trap;
         if (trap.catches([&] { files.open_input(file_name, 1); })) {
             const std::int16_t number = trap.failure_number();
-            if (number == 53) {
+            if (number == kFailureFileNotFound) {
                 console.print_text(kCannotFind, LineEnd::without);
                 console.print_text(file_name, LineEnd::with);
-            } else if (number == 64) {
+            } else if (number == kFailureBadFileName) {
                 console.print_text(kCannotUnderstand, LineEnd::without);
                 console.print_text(file_name, LineEnd::with);
             } else {
