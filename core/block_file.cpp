@@ -47,6 +47,9 @@ struct OpenFile {
     int handle = -1;
     FileAccess access = FileAccess::read_only;
     Written written = Written::no;
+    // What the first write to a handle that fell back to read-only raises: 75 for a refused
+    // permission, 70 for a read-only file system (a write-protected disk).
+    int write_refusal = kFailurePathFileAccess;
 };
 
 } // namespace
@@ -154,6 +157,7 @@ void BlockFile::Implementation::open_binary(std::string_view name, int number, c
     const auto found = find_host_path(m_file_system, parse_file_name(name, site), site);
     OpenResult opened;
     FileAccess access = FileAccess::read_write;
+    int first_refusal = 0;
     if (found.presence == Presence::missing) {
         opened = m_file_system.open(found.path, {.access = access, .creation = FileCreation::create_if_missing});
     } else {
@@ -162,11 +166,16 @@ void BlockFile::Implementation::open_binary(std::string_view name, int number, c
             opened = m_file_system.open(found.path, {.access = access});
             if (opened.error == 0 || !is_refusal(opened.error))
                 break;
+            if (first_refusal == 0)
+                first_refusal = opened.error;
         }
     }
     if (opened.error != 0)
         throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_binary), site);
-    admit(number, {.handle = opened.handle, .access = access}, FileOperation::open_binary, site);
+    OpenFile file{.handle = opened.handle, .access = access};
+    if (first_refusal != 0)
+        file.write_refusal = failure_for_error(first_refusal, FileOperation::transfer);
+    admit(number, file, FileOperation::open_binary, site);
 
     // Two runs rewriting one file would each undo the other's passes.
     if (const int error = m_file_system.lock_exclusive(opened.handle); error != 0) {
@@ -212,7 +221,7 @@ void BlockFile::Implementation::write_at(int number, std::int64_t position, std:
     const auto offset = offset_of(position, site);
     // A file that fell back to read-only fails here, at its first write, not at a later flush.
     if (file.access == FileAccess::read_only)
-        throw RunTimeFailure(kFailurePathFileAccess, site);
+        throw RunTimeFailure(file.write_refusal, site);
     file.written = Written::yes;
     // The window reads ahead, which a write-only handle cannot do.
     if (file.access == FileAccess::write_only || bytes.size() > kWindowCapacity) {

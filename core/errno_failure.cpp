@@ -2,6 +2,7 @@
 #include "core/errno_failure.h"
 
 #include <array>
+#include <cerrno>
 #include <system_error>
 
 namespace vrlx {
@@ -64,6 +65,11 @@ int column(const ErrorRow& row, FileOperation operation) noexcept
 
 int failure_for_error(int error, FileOperation operation) noexcept
 {
+#ifdef EDQUOT
+    // Not a std::errc code, but a full quota is a full disk to the user.
+    if (error == EDQUOT)
+        error = static_cast<int>(std::errc::no_space_on_device);
+#endif
     for (const auto& row : kRows) {
         if (static_cast<int>(row.error) == error)
             return column(row, operation);

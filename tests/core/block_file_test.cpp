@@ -134,6 +134,20 @@ TEST_F(BlockFileTest, ReadOnlyFileOpensAndFailsAtItsFirstWrite)
     EXPECT_EQ(files.count(FakeOperation::write), 0);
 }
 
+TEST_F(BlockFileTest, ReadOnlyFileSystemFailsAtTheFirstWriteAsWriteProtected)
+{
+    files.add_file("/work/FLOPPY.DAT", counting_bytes(10));
+    files.fail_call(FakeOperation::open, 1, EROFS);
+    files.fail_call(FakeOperation::open, 2, EROFS);
+    BlockFile file(files);
+    file.open_binary("floppy.dat ", 1);
+    Bytes block(10);
+    file.read_at(1, 1, block);
+    EXPECT_EQ(failure_number_of([&] { file.write_at(1, 1, block); }), 70);
+    file.close_all();
+    EXPECT_EQ(files.contents("/work/FLOPPY.DAT"), counting_bytes(10));
+}
+
 TEST_F(BlockFileTest, WriteOnlyFallbackWritesStraightThrough)
 {
     files.add_file("/work/DROP.BOX", counting_bytes(4), FakePermission::write_only);

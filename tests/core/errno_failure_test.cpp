@@ -30,6 +30,7 @@ TEST(ErrnoFailure, MapsEachErrorByOperation)
         {ETXTBSY, FileOperation::open_binary, 70, "busy elsewhere"},
         {ENOSPC, FileOperation::open_binary, 67, "no room for a new entry"},
         {ENOSPC, FileOperation::transfer, 61, "disk full"},
+        {EDQUOT, FileOperation::transfer, 61, "a full quota is a full disk"},
         {EFBIG, FileOperation::transfer, 61, "beyond the largest file"},
         {EMFILE, FileOperation::open_input, 53, "no free handle"},
         {EMFILE, FileOperation::open_binary, 75, "no free handle for the binary open"},

@@ -255,6 +255,17 @@ TEST_F(BinaryTool, ClosedStandardOutputDoesNotStopTheWork)
     EXPECT_EQ(read_file(file("QUIET")), xor_with_pens(plain, pens));
 }
 
+TEST_F(BinaryTool, FileSizeLimitIsReportedAsAFullDisk)
+{
+    write_file(file("LIMIT.DAT"), random_bytes(200000, 12));
+    const ToolResult result =
+        run_tool("/bin/sh", {"-c", std::string("ulimit -f 100 && exec ") + VRLX_BINARY_TOOL + " LIMIT.DAT 5"},
+                 m_directory.path());
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 61);
+    EXPECT_NE(result.output.find("\r\nDisk full in module VRLX     at address "), std::string::npos) << result.output;
+}
+
 TEST_F(BinaryTool, ShippedSampleDecryptsWithThePenItsNoticeNames)
 {
     std::filesystem::copy_file(std::filesystem::path(VRLX_SOURCE_DIR) / "docs" / "SAMPLE.VRX", file("SAMPLE.VRX"));

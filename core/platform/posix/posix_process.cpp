@@ -10,7 +10,9 @@ namespace vrlx {
 
 namespace {
 
-constexpr std::array kIgnoredSignals{SIGINT, SIGQUIT, SIGHUP, SIGPIPE};
+// SIGXFSZ too: past a file-size limit a write then fails with EFBIG and is reported, instead
+// of the run dying silently half way.
+constexpr std::array kIgnoredSignals{SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGXFSZ};
 
 } // namespace
 

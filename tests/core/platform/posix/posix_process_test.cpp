@@ -29,7 +29,7 @@ TEST(PosixProcess, IgnoresStoppingSignalsAndRestoresTheirHandling)
     sigaction(SIGINT, &counting, &original);
     {
         const PosixProcess process;
-        for (const int signal : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE})
+        for (const int signal : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGXFSZ})
             raise(signal);
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
