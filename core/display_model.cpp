@@ -25,11 +25,15 @@ enum : std::uint8_t {
     kCursorDown = 31,
 };
 
+// A terminal may claim any size; the model and the view each hold a cell per position and
+// scan them all at every refresh, so a claimed size beyond this is cut down to it.
+constexpr int kLargestSide = 512;
+
 TerminalSize usable_size(std::optional<TerminalSize> size)
 {
     if (!size || size->columns < 1 || size->rows < 2)
         return TerminalSize{};
-    return *size;
+    return {std::min(size->columns, kLargestSide), std::min(size->rows, kLargestSide)};
 }
 
 } // namespace

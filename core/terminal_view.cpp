@@ -32,7 +32,6 @@ void TerminalView::refresh_if_due()
 
 void TerminalView::refresh()
 {
-    m_last_refresh = m_terminal.now();
     m_sequence.clear();
     if (!m_screen_known) {
         m_sequence += kClearScreen;
@@ -51,6 +50,8 @@ void TerminalView::refresh()
     append_cursor();
     if (!m_sequence.empty())
         m_terminal.write_output(m_sequence);
+    // Timed from the end, so that a slow terminal still gets a whole interval between refreshes.
+    m_last_refresh = m_terminal.now();
 }
 
 void TerminalView::append_changed_cells(int row)

@@ -246,6 +246,7 @@ TEST(DisplayModel, TakesEightyByTwentyFiveWhenTheSizeIsUnreadableOrUnusable)
         {TerminalSize{0, 0}, 80, 25},
         {TerminalSize{40, 1}, 80, 25},
         {TerminalSize{132, 50}, 132, 50},
+        {TerminalSize{65535, 65535}, 512, 512}, // a claimed size must not cost gigabytes
     };
     for (const Case& c : cases) {
         DisplayModel display(c.size);

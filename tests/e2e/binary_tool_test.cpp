@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <bit>
 #include <filesystem>
 #include <regex>
 
@@ -253,6 +254,23 @@ TEST_F(BinaryTool, ClosedStandardOutputDoesNotStopTheWork)
     EXPECT_EQ(result.exit_status, 0);
     const std::uint32_t pens[] = {0x41000000};
     EXPECT_EQ(read_file(file("QUIET")), xor_with_pens(plain, pens));
+}
+
+TEST_F(BinaryTool, ClosedStandardOutputDescriptorNeverReachesTheFile)
+{
+    // Enough glyphs that the console must write while the file is still open.
+    const std::string plain = random_bytes(4u << 20, 13);
+    write_file(file("OPEN.DAT"), plain);
+    std::vector<std::string> arguments{"OPEN.DAT"};
+    std::vector<std::uint32_t> pens;
+    for (int pen = 1; pen <= 10; ++pen) {
+        arguments.push_back(std::to_string(pen));
+        pens.push_back(std::bit_cast<std::uint32_t>(static_cast<float>(pen)));
+    }
+    const ToolResult result =
+        run_tool(VRLX_BINARY_TOOL, arguments, m_directory.path(), RunAs::current_user, Output::closed_descriptor);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(read_file(file("OPEN.DAT")) == xor_with_pens(plain, pens));
 }
 
 TEST_F(BinaryTool, FileSizeLimitIsReportedAsAFullDisk)

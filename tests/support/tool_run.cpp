@@ -44,7 +44,7 @@ ToolResult run_tool(const std::string& program, const std::vector<std::string>& 
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0)
         throw std::system_error(errno, std::generic_category(), "pipe");
-    if (output == Output::closed_pipe)
+    if (output != Output::captured)
         ::close(pipe_ends[0]);
 
     const pid_t child = ::fork();
@@ -59,6 +59,8 @@ ToolResult run_tool(const std::string& program, const std::vector<std::string>& 
         if (output == Output::captured)
             ::close(pipe_ends[0]);
         ::close(pipe_ends[1]);
+        if (output == Output::closed_descriptor)
+            ::close(1);
         ::execv(argv[0], argv.data());
         fail_in_child("exec");
     }

@@ -9,7 +9,7 @@
 namespace vrlx::testing {
 
 enum class RunAs { current_user, unprivileged_user };
-enum class Output { captured, closed_pipe };
+enum class Output { captured, closed_pipe, closed_descriptor };
 
 struct ToolResult {
     int exit_status = -1; // -1 when the child did not exit normally

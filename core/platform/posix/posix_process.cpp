@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 namespace vrlx {
 
@@ -22,6 +24,13 @@ struct PosixProcess::SavedActions {
 
 PosixProcess::PosixProcess() : m_saved(std::make_unique<SavedActions>())
 {
+    // A standard stream started closed would hand its number to the data file, and the
+    // console would then write into the file being encrypted. Open always takes the lowest
+    // free number, so filling 0, 1 and 2 in order puts /dev/null exactly there.
+    for (int stream = 0; stream <= 2; ++stream) {
+        if (::fcntl(stream, F_GETFD) == -1)
+            ::open("/dev/null", O_RDWR);
+    }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);

@@ -11,6 +11,8 @@ namespace vrlx {
 // While one exists, SIGINT, SIGQUIT and SIGHUP do not stop the run (a file left half
 // rewritten is lost data) and SIGPIPE is ignored, so a closed standard output shows as a
 // failed write instead of ending the run. The previous handling comes back when it goes.
+// A standard stream that started closed is opened on /dev/null, so no file of the run can
+// take its number.
 class PosixProcess {
 public:
     PosixProcess();
