@@ -1,13 +1,12 @@
 // The console on a real terminal (a tmux pane) and on real redirections: what the screen
 // shows, where the cursor is left, and that a closed pipe ends nothing.
 #include "tests/support/tmux_session.h"
+#include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,14 +19,6 @@ std::string repeated(const std::string& text, int times)
     for (int time = 0; time < times; ++time)
         result += text;
     return result;
-}
-
-std::string read_file(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
 }
 
 std::filesystem::path scratch(const std::string& name)
@@ -66,7 +57,7 @@ TEST(ConsoleScreen, WritesTheBytesThemselvesWhenRedirectedToAFile)
     const auto output = scratch("output");
     const std::string command = std::string("'") + VRLX_CONSOLE_DEMO + "' screen > '" + output.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string bytes = read_file(output);
+    const std::string bytes = testing::read_file(output);
     std::filesystem::remove(output);
     const std::string start("Scrolled away\r\nGlyphs: \x18\x19\x12\xE0\xEA\x01\x03\xB0\xDB\0\x7F\r\n", 36);
     EXPECT_EQ(bytes.substr(0, start.size()), start);
@@ -79,7 +70,7 @@ TEST(ConsoleScreen, EndsNormallyWhenTheReaderClosesThePipe)
     const std::string command = std::string("('") + VRLX_CONSOLE_DEMO + "' flood; echo $? > '" + status.string()
         + "') | head -c 1000 > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string recorded = read_file(status);
+    const std::string recorded = testing::read_file(status);
     std::filesystem::remove(status);
     EXPECT_EQ(recorded, "0\n");
 }

@@ -1,10 +1,11 @@
 // The tmux runner, driven through the shell so that it needs nothing beyond the standard library.
 #include "tests/support/tmux_session.h"
 
+#include "tests/support/tool_run.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -25,14 +26,6 @@ std::string quoted(const std::string& word)
             result.push_back(character);
     }
     return result + "'";
-}
-
-std::string read_file(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
 }
 
 std::string unique_name()

@@ -6,15 +6,14 @@
 #include "core/block_file.h"
 #include "core/run_time_failure.h"
 #include "tests/core/failure_number.h"
+#include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,16 +29,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void write_file(const std::string& name, const std::string& contents)
-{
-    std::ofstream(name, std::ios::binary) << contents;
-}
-
-std::string read_file(const std::string& name)
-{
-    std::ifstream stream(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), {}};
-}
+using testing::read_file;
+using testing::write_file;
 
 // The exit status of `body` run in a child process.
 int status_in_child(const std::function<int()>& body)
