@@ -1,6 +1,6 @@
 // The cost of a progress line: a million glyphs through Console, shown on a terminal (whose
 // writes are discarded, on the real clock) and redirected.
-#include "core/console.h"
+#include "core/console/console.h"
 #include "core/platform/terminal.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 // Whole passes over a real 64 MiB file through the data file layer, with each tool's
 // transform and the progress glyphs going to a terminal that discards them.
 #include "binary_tool/byte_cipher.h"
-#include "binary_tool/pass_engine.h"
-#include "core/block_file.h"
-#include "core/console.h"
-#include "core/key_stream.h"
-#include "core/pen_list.h"
+#include "engine/pass_engine.h"
+#include "core/files/block_file.h"
+#include "core/console/console.h"
+#include "core/keys/key_stream.h"
+#include "core/tool/pen_list.h"
 #include "core/platform/posix/posix_file_system.h"
 #include "core/platform/terminal.h"
 #include "text_tool/text_transform.h"

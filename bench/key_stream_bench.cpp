@@ -1,7 +1,7 @@
 // Throughput of key values one at a time and in blocks, and of both tools' transforms on one
 // file block and on a large buffer.
 #include "binary_tool/byte_cipher.h"
-#include "core/key_stream.h"
+#include "core/keys/key_stream.h"
 #include "text_tool/text_transform.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // The binary tool's fixed texts.
 #pragma once
 
-#include "core/build_identity.h"
+#include "core/tool/build_identity.h"
 
 #include <array>
 #include <string_view>
@@ -9,6 +9,8 @@
 namespace vrlx::binary_tool {
 
 inline constexpr BuildIdentity kBuildIdentity{"VL6-0", "930305", "950404", "HQTW B4N"};
+// Where the failure report says a failure happened: the module name padded to 8.
+inline constexpr std::string_view kFailurePlace = "module VRLX    ";
 
 inline constexpr std::array<std::string_view, 10> kUsageLines{
     "You have given me impropper information. Try again.",

@@ -2,7 +2,7 @@
 // encrypted text stays printable; control characters and the blank pass through untouched.
 #pragma once
 
-#include "core/key_stream.h"
+#include "core/keys/key_stream.h"
 
 #include <cassert>
 

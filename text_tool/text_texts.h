@@ -1,7 +1,7 @@
 // The text tool's fixed texts.
 #pragma once
 
-#include "core/build_identity.h"
+#include "core/tool/build_identity.h"
 
 #include <array>
 #include <bit>
@@ -11,6 +11,8 @@
 namespace vrlx::text_tool {
 
 inline constexpr BuildIdentity kBuildIdentity{"VLXT1-0", "940407", "950404", "HQTW B4N"};
+// Where the failure report says a failure happened: a line number and the module name padded to 8.
+inline constexpr std::string_view kFailurePlace = "line 0 of module VRLXT   ";
 
 inline constexpr std::array<std::string_view, 10> kUsageLines{
     "You have given me impropper information. Try again.",

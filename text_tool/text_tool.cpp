@@ -2,22 +2,22 @@
 // pens folded to their magnitudes.
 #include "text_tool/text_tool.h"
 
-#include "binary_tool/file_rewrite.h"
-#include "core/block_file.h"
-#include "core/command_tail.h"
-#include "core/console.h"
-#include "core/failure_report.h"
-#include "core/failure_trap.h"
-#include "core/key_stream.h"
-#include "core/number_reader.h"
-#include "core/pen_list.h"
-#include "core/pen_words.h"
+#include "engine/file_rewrite.h"
+#include "core/files/block_file.h"
+#include "core/text/command_tail.h"
+#include "core/console/console.h"
+#include "core/failures/failure_report.h"
+#include "core/failures/failure_trap.h"
+#include "core/keys/key_stream.h"
+#include "core/numbers/number_reader.h"
+#include "core/tool/pen_list.h"
+#include "core/tool/pen_words.h"
 #include "core/platform/platform.h"
-#include "core/program_end.h"
-#include "core/run_time_failure.h"
-#include "core/single_conversion.h"
-#include "core/single_format.h"
-#include "core/text_ops.h"
+#include "core/tool/program_end.h"
+#include "core/failures/run_time_failure.h"
+#include "core/numbers/single_conversion.h"
+#include "core/numbers/single_format.h"
+#include "core/text/text_ops.h"
 #include "text_tool/command_echo.h"
 #include "text_tool/text_texts.h"
 #include "text_tool/text_transform.h"
@@ -98,7 +98,7 @@ int run_text_tool(Platform& platform)
         rewrite_file(console, files, key_stream, file_name, pens, kNoticeBlock, transform);
         return kExitNormal;
     } catch (const RunTimeFailure& failure) {
-        return end_after_failure(console, files, platform.terminal, Tool::text, failure);
+        return end_after_failure(console, files, platform.terminal, kFailurePlace, failure);
     }
 }
 

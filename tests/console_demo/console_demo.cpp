@@ -1,7 +1,7 @@
 // A small program that prints through Console on the real terminal, for the end-to-end tests:
 // "screen" draws a fixed page of glyphs, wraps and scrolling; "flood" prints many lines, to
 // show that a closed pipe does not stop it.
-#include "core/console.h"
+#include "core/console/console.h"
 #include "core/platform/posix/posix_terminal.h"
 
 #include <csignal>

@@ -1,7 +1,7 @@
 // Long opt-in sweeps of the pen-number arithmetic: many more products than the default run
 // compares with the host's 80-bit format, and printed singles across the whole range.
-#include "core/extended.h"
-#include "core/single_format.h"
+#include "core/numbers/extended.h"
+#include "core/numbers/single_format.h"
 
 #include <gtest/gtest.h>
 

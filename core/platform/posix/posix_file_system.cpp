@@ -1,6 +1,4 @@
-// The POSIX file system. Offsets are 64-bit on every host, 32-bit ones included.
-#define _FILE_OFFSET_BITS 64
-
+// The POSIX file system. Offsets are 64-bit on every host (the build defines _FILE_OFFSET_BITS).
 #include "core/platform/posix/posix_file_system.h"
 
 #include <cerrno>

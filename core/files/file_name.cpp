@@ -1,0 +1,185 @@
+// The name rules and the lookup of a name in the host's directories.
+#include "core/files/file_name.h"
+
+#include "core/files/errno_failure.h"
+#include "core/platform/file_system.h"
+#include "core/failures/run_time_failure.h"
+#include "core/text/text_ops.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace vrlx {
+
+namespace {
+
+constexpr std::size_t kLongestName = 129;
+constexpr std::size_t kLongestBase = 8;
+constexpr std::size_t kLongestExtension = 3;
+constexpr std::string_view kForbidden = "\"+,:;<=>[]|*?";
+constexpr std::array<std::string_view, 9> kDevices{"KYBD:", "SCRN:", "CONS:", "COM1:", "COM2:",
+                                                   "LPT1:", "LPT2:", "LPT3:", "PIPE:"};
+
+bool is_separator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+bool is_forbidden(char c)
+{
+    return static_cast<unsigned char>(c) < 32 || kForbidden.find(c) != std::string_view::npos;
+}
+
+// A ninth character before the point gets a point put in front of it, so a long base with
+// an extension of its own ends up with a second point.
+std::string fitted_component(std::string component, const CallSite& site)
+{
+    auto point = component.find('.');
+    if (point == std::string::npos && component.size() > kLongestBase) {
+        component.insert(kLongestBase, 1, '.');
+        point = kLongestBase;
+    }
+    if (point == std::string::npos)
+        return component;
+    if (point > kLongestBase || component.find('.', point + 1) != std::string::npos)
+        throw RunTimeFailure(kFailureBadFileName, site);
+    component.resize(std::min(component.size(), point + 1 + kLongestExtension));
+    return component;
+}
+
+// What follows the drive, after the device and drive checks.
+std::string_view without_drive(std::string_view name, const CallSite& site)
+{
+    for (const auto device : kDevices) {
+        if (name.starts_with(device))
+            throw RunTimeFailure(kFailureDeviceUnavailable, site);
+    }
+    if (name.size() >= 2 && name[1] == ':' && name[0] >= 'A' && name[0] <= 'Z') {
+        if (name[0] != 'C')
+            throw RunTimeFailure(kFailureDeviceUnavailable, site);
+        return name.substr(2);
+    }
+    return name;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b)
+{
+    return text_upper(a) == text_upper(b);
+}
+
+std::string joined_path(const std::string& directory, std::string_view entry)
+{
+    std::string path = directory == "/" ? std::string() : directory;
+    path.push_back('/');
+    path.append(entry);
+    return path;
+}
+
+// The entry a component means: its exact spelling, else the only one equal ignoring case.
+const std::string* matching_entry(const std::vector<std::string>& names, const std::string& component,
+                                  const CallSite& site)
+{
+    if (const auto exact = std::ranges::find(names, component); exact != names.end())
+        return &*exact;
+    const std::string* match = nullptr;
+    for (const auto& entry : names) {
+        if (!equal_ignoring_case(entry, component))
+            continue;
+        if (match != nullptr)
+            throw RunTimeFailure(kFailureBadFileName, site);
+        match = &entry;
+    }
+    return match;
+}
+
+struct Step {
+    std::string component;
+    enum class Origin { current_directory, name } origin;
+};
+
+std::vector<Step> resolved_steps(FileSystem& file_system, const FileName& name,
+                                 const CallSite& site)
+{
+    std::vector<Step> steps;
+    if (name.start == NameStart::current_directory) {
+        const auto current = file_system.current_directory();
+        if (current.error != 0)
+            throw RunTimeFailure(failure_for_error(current.error, FileOperation::find_directory), site);
+        std::size_t begin = 0;
+        while (begin < current.path.size()) {
+            auto end = current.path.find('/', begin);
+            if (end == std::string::npos)
+                end = current.path.size();
+            if (end > begin)
+                steps.push_back({current.path.substr(begin, end - begin), Step::Origin::current_directory});
+            begin = end + 1;
+        }
+    }
+    for (const auto& component : name.components) {
+        if (component != "..")
+            steps.push_back({component, Step::Origin::name});
+        else if (!steps.empty())
+            steps.pop_back();
+    }
+    return steps;
+}
+
+} // namespace
+
+FileName parse_file_name(std::string_view name, CallSite site)
+{
+    const Text upper = text_upper(text_trim_trailing(name));
+    if (upper.empty())
+        throw RunTimeFailure(kFailureBadFileNameOrNumber, site);
+    std::string_view rest = without_drive(upper, site);
+    if (upper.size() > kLongestName || std::ranges::any_of(rest, is_forbidden))
+        throw RunTimeFailure(kFailureBadFileName, site);
+
+    FileName parsed;
+    if (!rest.empty() && is_separator(rest.front())) {
+        parsed.start = NameStart::root;
+        rest.remove_prefix(1);
+    }
+    // Every component must be there: "C:", "DIR\" and "A\\B" name no file.
+    while (true) {
+        const auto end = std::ranges::find_if(rest, is_separator);
+        const std::string component(rest.begin(), end);
+        if (component.empty())
+            throw RunTimeFailure(kFailureBadFileName, site);
+        if (component == "..")
+            parsed.components.push_back(component);
+        else if (component != ".")
+            parsed.components.push_back(fitted_component(component, site));
+        if (end == rest.end())
+            break;
+        rest = rest.substr(static_cast<std::size_t>(end - rest.begin()) + 1);
+    }
+    return parsed;
+}
+
+HostPath find_host_path(FileSystem& file_system, const FileName& name, CallSite site)
+{
+    const auto steps = resolved_steps(file_system, name, site);
+    std::string path = "/";
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        const auto& step = steps[index];
+        if (step.origin == Step::Origin::current_directory) {
+            path = joined_path(path, step.component);
+            continue;
+        }
+        const auto listing = file_system.list_directory(path);
+        if (listing.error != 0)
+            throw RunTimeFailure(failure_for_error(listing.error, FileOperation::find_directory), site);
+        if (const auto* entry = matching_entry(listing.names, step.component, site)) {
+            path = joined_path(path, *entry);
+            continue;
+        }
+        if (index + 1 < steps.size())
+            throw RunTimeFailure(kFailurePathNotFound, site);
+        return {joined_path(path, step.component), Presence::missing};
+    }
+    return {path, Presence::found};
+}
+
+} // namespace vrlx

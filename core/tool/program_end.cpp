@@ -1,0 +1,21 @@
+// The end of a run after an unhandled failure.
+#include "core/tool/program_end.h"
+
+#include "core/files/block_file.h"
+#include "core/console/console.h"
+#include "core/failures/failure_report.h"
+#include "core/failures/run_time_failure.h"
+
+namespace vrlx {
+
+int end_after_failure(Console& console, BlockFile& files, Terminal& terminal, std::string_view failure_place,
+                      const RunTimeFailure& failure)
+{
+    console.flush();
+    write_failure_report(terminal, failure_place, failure);
+    files.close_all_quietly();
+    prompt_for_key(terminal);
+    return failure.number();
+}
+
+} // namespace vrlx
