@@ -1,13 +1,13 @@
 // Whole passes over a real 64 MiB file through the data file layer, with each tool's
 // transform and the progress glyphs going to a terminal that discards them.
 #include "binary_tool/byte_cipher.h"
-#include "engine/pass_engine.h"
-#include "core/files/block_file.h"
 #include "core/console/console.h"
+#include "core/files/block_file.h"
 #include "core/keys/key_stream.h"
-#include "core/tool/pen_list.h"
 #include "core/platform/posix/posix_file_system.h"
 #include "core/platform/terminal.h"
+#include "core/tool/pen_list.h"
+#include "engine/pass_engine.h"
 #include "text_tool/text_transform.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // encrypt a file also decrypt it.
 #pragma once
 
-#include "engine/byte_transform.h"
 #include "core/keys/key_stream.h"
+#include "engine/byte_transform.h"
 
 #include <cstdint>
 #include <span>

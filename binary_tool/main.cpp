@@ -1,9 +1,9 @@
 // VRLX on this host: the real file system, terminal and signal handling around the routine.
+#include "binary_tool/binary_tool.h"
+#include "core/platform/platform.h"
 #include "core/platform/posix/posix_file_system.h"
 #include "core/platform/posix/posix_process.h"
 #include "core/platform/posix/posix_terminal.h"
-#include "core/platform/platform.h"
-#include "binary_tool/binary_tool.h"
 
 int main(int argc, char** argv)
 {

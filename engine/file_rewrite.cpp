@@ -2,10 +2,10 @@
 // first pass leaves it untouched.
 #include "engine/file_rewrite.h"
 
-#include "engine/pass_engine.h"
+#include "core/console/console.h"
 #include "core/files/block_file.h"
 #include "core/tool/build_identity.h"
-#include "core/console/console.h"
+#include "engine/pass_engine.h"
 
 namespace vrlx {
 

@@ -2,8 +2,8 @@
 // walked like any other, one glyph per 512-byte block.
 #include "engine/pass_engine.h"
 
-#include "core/files/block_file.h"
 #include "core/console/console.h"
+#include "core/files/block_file.h"
 #include "core/keys/key_stream.h"
 #include "core/tool/pen_list.h"
 

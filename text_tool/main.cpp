@@ -1,8 +1,8 @@
 // VRLXT on this host: the real file system, terminal and signal handling around the routine.
+#include "core/platform/platform.h"
 #include "core/platform/posix/posix_file_system.h"
 #include "core/platform/posix/posix_process.h"
 #include "core/platform/posix/posix_terminal.h"
-#include "core/platform/platform.h"
 #include "text_tool/text_tool.h"
 
 int main(int argc, char** argv)

@@ -15,7 +15,10 @@ namespace {
 // so the state buffer stays on the stack.
 constexpr std::size_t kPieceBytes = 512;
 
-int seven_bit_code(std::uint8_t byte) { return byte & 0x7F; }
+int seven_bit_code(std::uint8_t byte)
+{
+    return byte & 0x7F;
+}
 
 struct CodeClass {
     std::uint8_t low;

@@ -2,8 +2,8 @@
 // through the text cipher in the tool's mode.
 #pragma once
 
-#include "engine/byte_transform.h"
 #include "core/keys/key_stream.h"
+#include "engine/byte_transform.h"
 #include "text_tool/text_cipher.h"
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 #include "core/console/console.h"
 
 #include "core/console/display_model.h"
-#include "core/platform/terminal.h"
 #include "core/console/redirected_output.h"
 #include "core/console/terminal_view.h"
+#include "core/platform/terminal.h"
 
 #include <optional>
 #include <string_view>
@@ -55,8 +55,7 @@ private:
     std::optional<RedirectedOutput> m_redirected;
 };
 
-Console::Console(Terminal& terminal)
-    : m_implementation(std::make_unique<Implementation>(terminal))
+Console::Console(Terminal& terminal) : m_implementation(std::make_unique<Implementation>(terminal))
 {
 }
 

@@ -54,8 +54,8 @@ DisplayModel::DisplayModel(std::optional<TerminalSize> size)
 const Cell& DisplayModel::cell(int row, int column) const
 {
     assert(row >= 1 && row <= m_rows && column >= 1 && column <= m_columns);
-    return m_cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(m_columns)
-                   + static_cast<std::size_t>(column - 1)];
+    return m_cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(m_columns) +
+                   static_cast<std::size_t>(column - 1)];
 }
 
 Cell& DisplayModel::cell_at(int row, int column)

@@ -12,8 +12,7 @@ constexpr int kTabWidth = 8;
 
 } // namespace
 
-RedirectedOutput::RedirectedOutput(Terminal& terminal)
-    : m_terminal(terminal)
+RedirectedOutput::RedirectedOutput(Terminal& terminal) : m_terminal(terminal)
 {
     m_buffer.reserve(kBufferSize);
 }

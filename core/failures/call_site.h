@@ -9,8 +9,8 @@ namespace vrlx {
 
 class CallSite {
 public:
-    static constexpr CallSite current(
-        const char* file_name = __builtin_FILE(), std::uint_least32_t line = __builtin_LINE()) noexcept
+    static constexpr CallSite current(const char* file_name = __builtin_FILE(),
+                                      std::uint_least32_t line = __builtin_LINE()) noexcept
     {
         return CallSite(file_name, line);
     }
@@ -19,9 +19,7 @@ public:
     constexpr std::uint_least32_t line() const noexcept { return m_line; }
 
 private:
-    constexpr CallSite(const char* file_name, std::uint_least32_t line) noexcept
-        : m_file_name(file_name)
-        , m_line(line)
+    constexpr CallSite(const char* file_name, std::uint_least32_t line) noexcept : m_file_name(file_name), m_line(line)
     {
     }
 

@@ -1,8 +1,8 @@
 // The failure report.
 #include "core/failures/failure_report.h"
 
-#include "core/platform/terminal.h"
 #include "core/failures/run_time_failure.h"
+#include "core/platform/terminal.h"
 
 #include <string>
 #include <string_view>

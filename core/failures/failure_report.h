@@ -2,10 +2,11 @@
 // on a terminal.
 #pragma once
 
+#include "core/failures/call_site.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string_view>
-#include "core/failures/call_site.h"
 
 namespace vrlx {
 

@@ -41,9 +41,7 @@ std::string_view failure_message(int number) noexcept
     return "Unprintable error";
 }
 
-RunTimeFailure::RunTimeFailure(int number, CallSite site) noexcept
-    : m_number(number)
-    , m_site(site)
+RunTimeFailure::RunTimeFailure(int number, CallSite site) noexcept : m_number(number), m_site(site)
 {
 }
 

@@ -2,8 +2,9 @@
 // the place in the tool that called the failing service.
 #pragma once
 
-#include <exception>
 #include "core/failures/call_site.h"
+
+#include <exception>
 #include <string_view>
 
 namespace vrlx {

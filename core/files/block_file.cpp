@@ -4,10 +4,10 @@
 // straight through.
 #include "core/files/block_file.h"
 
+#include "core/failures/run_time_failure.h"
 #include "core/files/errno_failure.h"
 #include "core/files/file_name.h"
 #include "core/platform/file_system.h"
-#include "core/failures/run_time_failure.h"
 
 #include <algorithm>
 #include <map>
@@ -61,10 +61,8 @@ public:
     void open_input(std::string_view name, int number, const CallSite& site);
     void open_binary(std::string_view name, int number, const CallSite& site);
     std::uint64_t length(int number, const CallSite& site);
-    void read_at(int number, std::int64_t position, std::span<std::uint8_t> buffer,
-                 const CallSite& site);
-    void write_at(int number, std::int64_t position, std::span<const std::uint8_t> bytes,
-                  const CallSite& site);
+    void read_at(int number, std::int64_t position, std::span<std::uint8_t> buffer, const CallSite& site);
+    void write_at(int number, std::int64_t position, std::span<const std::uint8_t> bytes, const CallSite& site);
     void close_all(const CallSite& site);
     void close_all_quietly() noexcept;
 
@@ -121,8 +119,7 @@ std::int64_t BlockFile::Implementation::offset_of(std::int64_t position, const C
     return position - 1;
 }
 
-void BlockFile::Implementation::admit(int number, OpenFile file, FileOperation operation,
-                                      const CallSite& site)
+void BlockFile::Implementation::admit(int number, OpenFile file, FileOperation operation, const CallSite& site)
 {
     const auto status = m_file_system.status(file.handle);
     int failure = 0;
@@ -367,7 +364,8 @@ int BlockFile::Implementation::write_behind() noexcept
 {
     if (m_window_number == 0 || m_pending_end == m_pending_begin)
         return 0;
-    const auto pending = std::span<const std::uint8_t>(m_window).subspan(m_pending_begin, m_pending_end - m_pending_begin);
+    const auto pending =
+        std::span<const std::uint8_t>(m_window).subspan(m_pending_begin, m_pending_end - m_pending_begin);
     const auto offset = m_window_offset + static_cast<std::int64_t>(m_pending_begin);
     m_pending_begin = m_pending_end = 0;
     const auto found = m_files.find(m_window_number);
@@ -381,7 +379,9 @@ void BlockFile::Implementation::drop_window() noexcept
     m_pending_begin = m_pending_end = 0;
 }
 
-BlockFile::BlockFile(FileSystem& file_system) : m_implementation(std::make_unique<Implementation>(file_system)) {}
+BlockFile::BlockFile(FileSystem& file_system) : m_implementation(std::make_unique<Implementation>(file_system))
+{
+}
 
 BlockFile::~BlockFile()
 {
@@ -408,8 +408,7 @@ void BlockFile::read_at(int number, std::int64_t position, std::span<std::uint8_
     m_implementation->read_at(number, position, buffer, site);
 }
 
-void BlockFile::write_at(int number, std::int64_t position, std::span<const std::uint8_t> bytes,
-                         CallSite site)
+void BlockFile::write_at(int number, std::int64_t position, std::span<const std::uint8_t> bytes, CallSite site)
 {
     m_implementation->write_at(number, position, bytes, site);
 }

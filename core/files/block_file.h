@@ -1,9 +1,10 @@
 // The data file, opened under a file number, read and written at 1-based positions.
 #pragma once
 
+#include "core/failures/call_site.h"
+
 #include <cstdint>
 #include <memory>
-#include "core/failures/call_site.h"
 #include <span>
 #include <string_view>
 

@@ -1,9 +1,9 @@
 // The name rules and the lookup of a name in the host's directories.
 #include "core/files/file_name.h"
 
+#include "core/failures/run_time_failure.h"
 #include "core/files/errno_failure.h"
 #include "core/platform/file_system.h"
-#include "core/failures/run_time_failure.h"
 #include "core/text/text_ops.h"
 
 #include <algorithm>
@@ -18,8 +18,8 @@ constexpr std::size_t kLongestName = 129;
 constexpr std::size_t kLongestBase = 8;
 constexpr std::size_t kLongestExtension = 3;
 constexpr std::string_view kForbidden = "\"+,:;<=>[]|*?";
-constexpr std::array<std::string_view, 9> kDevices{"KYBD:", "SCRN:", "CONS:", "COM1:", "COM2:",
-                                                   "LPT1:", "LPT2:", "LPT3:", "PIPE:"};
+constexpr std::array<std::string_view, 9> kDevices{
+    "KYBD:", "SCRN:", "CONS:", "COM1:", "COM2:", "LPT1:", "LPT2:", "LPT3:", "PIPE:"};
 
 bool is_separator(char c)
 {
@@ -98,8 +98,7 @@ struct Step {
     enum class Origin { current_directory, name } origin;
 };
 
-std::vector<Step> resolved_steps(FileSystem& file_system, const FileName& name,
-                                 const CallSite& site)
+std::vector<Step> resolved_steps(FileSystem& file_system, const FileName& name, const CallSite& site)
 {
     std::vector<Step> steps;
     if (name.start == NameStart::current_directory) {

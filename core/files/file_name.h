@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/failures/call_site.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,6 @@ struct HostPath {
 // Looks each component of the name up in its directory: the exact spelling if present, else
 // the one entry equal to it ignoring ASCII case. Several such entries are refused with 64
 // rather than guessed between; a missing directory is 76.
-HostPath find_host_path(FileSystem& file_system, const FileName& name,
-                        CallSite site = CallSite::current());
+HostPath find_host_path(FileSystem& file_system, const FileName& name, CallSite site = CallSite::current());
 
 } // namespace vrlx

@@ -92,9 +92,8 @@ int KeyStream::key_value(int k)
 void KeyStream::fill_key_values(int k, std::span<std::uint8_t> values)
 {
     assert(k == 31 || k == 32 || k == 256);
-    m_state = generate(m_state, values, [k](std::uint32_t state) {
-        return static_cast<std::uint8_t>(key_from_state(k, state));
-    });
+    m_state = generate(m_state, values,
+                       [k](std::uint32_t state) { return static_cast<std::uint8_t>(key_from_state(k, state)); });
 }
 
 void KeyStream::fill_states(std::span<std::uint32_t> states)

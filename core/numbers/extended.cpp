@@ -39,8 +39,7 @@ Extended widen(std::uint64_t bits, BinaryFormat format)
         if (fraction == 0)
             return Extended(sign, 0, 0);
         const int leading = 63 - std::countl_zero(fraction);
-        return Extended(sign, format.minimum_exponent() - format.fraction_bits() + leading,
-                        fraction << (63 - leading));
+        return Extended(sign, format.minimum_exponent() - format.fraction_bits() + leading, fraction << (63 - leading));
     }
     const std::uint64_t significand = fraction | (std::uint64_t{1} << format.fraction_bits());
     return Extended(sign, field - 1 + format.minimum_exponent(), significand << (64 - format.precision));

@@ -3,9 +3,9 @@
 // already encrypted under these pens require.
 #include "core/numbers/number_reader.h"
 
+#include "core/failures/run_time_failure.h"
 #include "core/numbers/extended.h"
 #include "core/numbers/power_of_ten_table.h"
-#include "core/failures/run_time_failure.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -159,8 +159,8 @@ double scaled_value(const Mantissa& mantissa, int exponent, CallSite site)
     std::uint64_t digits = mantissa.digits;
     for (int count = mantissa.significant_count; count < kSignificantDigits; ++count)
         digits *= 10;
-    const int scale
-        = std::clamp(exponent + mantissa.point_position - kSignificantDigits, kSmallestScale, kLargestScale);
+    const int scale =
+        std::clamp(exponent + mantissa.point_position - kSignificantDigits, kSmallestScale, kLargestScale);
     const Extended value = apply_power_of_ten(Extended::from_integer(digits), scale);
     if (value.compare_magnitude(kLargestDouble) >= 0)
         throw RunTimeFailure(kFailureOverflow, site);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/failures/call_site.h"
+
 #include <string_view>
 
 namespace vrlx {

@@ -1,8 +1,8 @@
 // The single-precision store, rounded in software so that the host's modes cannot change a pen.
 #include "core/numbers/single_conversion.h"
 
-#include "core/numbers/extended.h"
 #include "core/failures/run_time_failure.h"
+#include "core/numbers/extended.h"
 
 #include <cmath>
 

@@ -39,8 +39,8 @@ std::string draw_digits(const Extended& fraction)
 {
     // w lies in [2^-4, 1), so w * 2^72 is a whole number below 2^72.
     assert(fraction.exponent() >= -4 && fraction.exponent() <= -1);
-    Wide fixed = (static_cast<Wide>(fraction.significand()) << (fraction.exponent() + kFractionBits - 63))
-                 + (static_cast<Wide>(kRoundingAddend) << (kFractionBits - 64));
+    Wide fixed = (static_cast<Wide>(fraction.significand()) << (fraction.exponent() + kFractionBits - 63)) +
+                 (static_cast<Wide>(kRoundingAddend) << (kFractionBits - 64));
     const Wide mask = (static_cast<Wide>(1) << kFractionBits) - 1;
     std::string digits;
     for (int count = 0; count < kDrawnDigits; ++count) {
@@ -85,8 +85,8 @@ std::string lay_out(const std::string& digits, int exponent)
         if (exponent <= 0)
             return "." + std::string(static_cast<std::size_t>(-exponent), '0') + digits;
         if (exponent < count)
-            return digits.substr(0, static_cast<std::size_t>(exponent)) + "."
-                   + digits.substr(static_cast<std::size_t>(exponent));
+            return digits.substr(0, static_cast<std::size_t>(exponent)) + "." +
+                   digits.substr(static_cast<std::size_t>(exponent));
         return digits + std::string(static_cast<std::size_t>(shift), '0');
     }
     std::string text = digits.substr(0, 1);

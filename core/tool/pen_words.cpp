@@ -3,8 +3,7 @@
 
 namespace vrlx {
 
-PenWords::PenWords(std::string_view rest)
-    : m_working(text_join(rest, " "))
+PenWords::PenWords(std::string_view rest) : m_working(text_join(rest, " "))
 {
 }
 

@@ -1,7 +1,6 @@
 // The binary tool's routine over fakes: the ends that real files cannot easily produce, a
 // device failing in the middle of a pass and a run at a terminal.
 #include "binary_tool/binary_tool.h"
-
 #include "core/platform/platform.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/fake_terminal.h"

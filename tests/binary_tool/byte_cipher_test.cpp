@@ -1,6 +1,7 @@
 // The byte cipher's block form against one byte at a time, its key bytes against a generator
 // worked by hand, and its undoing of itself.
 #include "binary_tool/byte_cipher.h"
+
 #include "tests/support/block_form_check.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,7 @@ std::vector<std::uint8_t> random_bytes(std::size_t count, unsigned seed)
 TEST(ByteCipher, BlockFormMatchesOneByteAtATimeAcrossConsecutiveCalls)
 {
     ByteCipher cipher;
-    testing::expect_block_form_matches(cipher, &ByteCipher::transform_byte, random_bytes(6000, 1),
-                                               0x123456);
+    testing::expect_block_form_matches(cipher, &ByteCipher::transform_byte, random_bytes(6000, 1), 0x123456);
 }
 
 TEST(ByteCipher, CombinesWithTheTabulatedKeyBytes)

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <bit>
 #include <filesystem>
 #include <regex>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace vrlx {
 namespace {
@@ -21,7 +21,10 @@ using namespace vrlx::testing;
 const std::string kBanner = "Vorlix at your service. Control = VL6-0, modified 930305\r\n"
                             "Compiled 950404 expressly for HQTW B4N.\r\n";
 
-std::string usage() { return lines(binary_tool::kUsageLines); }
+std::string usage()
+{
+    return lines(binary_tool::kUsageLines);
+}
 
 // Banner, notice block and the complete progress line of a normal run.
 std::string normal_run(std::string_view name_with_blank, std::uint64_t length, int passes)
@@ -69,8 +72,12 @@ TEST_F(BinaryTool, EncryptsWithTheKeyBytesOfTheTabulatedPens)
         std::uint32_t pattern;
     };
     const Case cases[] = {
-        {"123456789", 0x4CEB79A3},     {"3.14159265358979", 0x40490FDB}, {"1.0000000596046449", 0x3F800001},
-        {"&H10", 0x41800000},          {"2.5D-3", 0x3B23D70A},           {"7.1E-46", 0x00000001},
+        {"123456789", 0x4CEB79A3},
+        {"3.14159265358979", 0x40490FDB},
+        {"1.0000000596046449", 0x3F800001},
+        {"&H10", 0x41800000},
+        {"2.5D-3", 0x3B23D70A},
+        {"7.1E-46", 0x00000001},
         {"340282356234567890123456789012345678901", 0x7F7FFFFF},
     };
     const std::string plain = random_bytes(1300, 2);
@@ -248,8 +255,8 @@ TEST_F(BinaryTool, ClosedStandardOutputDoesNotStopTheWork)
 {
     const std::string plain = random_bytes(3000, 10);
     write_file(file("QUIET"), plain);
-    const ToolResult result = run_tool(VRLX_BINARY_TOOL, {"QUIET", "8"}, m_directory.path(), RunAs::current_user,
-                                       Output::closed_pipe);
+    const ToolResult result =
+        run_tool(VRLX_BINARY_TOOL, {"QUIET", "8"}, m_directory.path(), RunAs::current_user, Output::closed_pipe);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, 0);
     const std::uint32_t pens[] = {0x41000000};

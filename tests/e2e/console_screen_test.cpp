@@ -35,12 +35,8 @@ TEST(ConsoleScreen, ShowsGlyphPicturesWrapsAndScrollsTheWindowInARealTerminal)
     ASSERT_EQ(session.wait_for_exit(), 0);
 
     std::vector<std::string> expected = {
-        "Glyphs: ↑↓↕αΩ☺♥░█ ⌂",
-        "Busy " + repeated("↑↓", 37) + "↑",
-        repeated("↓↑", 12) + "↓ΩΩ",
-        std::string(59, '-'),
-        "does not fit in what is left",
-        "a       b       c",
+        "Glyphs: ↑↓↕αΩ☺♥░█ ⌂", "Busy " + repeated("↑↓", 37) + "↑", repeated("↓↑", 12) + "↓ΩΩ",
+        std::string(59, '-'),  "does not fit in what is left",     "a       b       c",
     };
     for (int line = 1; line <= 17; ++line)
         expected.push_back("Line " + std::to_string(line));
@@ -67,8 +63,8 @@ TEST(ConsoleScreen, WritesTheBytesThemselvesWhenRedirectedToAFile)
 TEST(ConsoleScreen, EndsNormallyWhenTheReaderClosesThePipe)
 {
     const auto status = scratch("status");
-    const std::string command = std::string("('") + VRLX_CONSOLE_DEMO + "' flood; echo $? > '" + status.string()
-        + "') | head -c 1000 > /dev/null";
+    const std::string command = std::string("('") + VRLX_CONSOLE_DEMO + "' flood; echo $? > '" + status.string() +
+                                "') | head -c 1000 > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string recorded = testing::read_file(status);
     std::filesystem::remove(status);

@@ -18,7 +18,10 @@ const std::string kBanner = "Vorlix at your service. Control = VLXT1-0, modified
                             "Text version. Strips high bit, leaves control characters & space.\r\n";
 constexpr std::uint32_t kReplacement = 0x402DF854;
 
-std::string opening(const std::string& echo) { return kBanner + echo + "\r\n"; }
+std::string opening(const std::string& echo)
+{
+    return kBanner + echo + "\r\n";
+}
 
 std::string normal_run(const std::string& echo, std::string_view name_with_blank, std::uint64_t length, int passes)
 {
@@ -55,9 +58,9 @@ TEST_F(TextTool, ModeLettersOfEitherCaseAndLongerWords)
         const char* mode_word;
         TextDirection direction;
     };
-    const Case cases[] = {{"E", TextDirection::encrypt}, {"e", TextDirection::encrypt},
+    const Case cases[] = {{"E", TextDirection::encrypt},       {"e", TextDirection::encrypt},
                           {"encrypt", TextDirection::encrypt}, {"D", TextDirection::decrypt},
-                          {"d", TextDirection::decrypt}, {"Dx", TextDirection::decrypt}};
+                          {"d", TextDirection::decrypt},       {"Dx", TextDirection::decrypt}};
     const std::string plain = random_bytes(1024, 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode_word);
@@ -104,7 +107,10 @@ TEST_F(TextTool, WrongShapesPrintTheUsageLines)
         const char* echo;
     };
     const Case cases[] = {
-        {{}, ""}, {{"E"}, "E"}, {{"E", "THERE"}, "E THERE"}, {{"X", "THERE", "5"}, "X THERE *"},
+        {{}, ""},
+        {{"E"}, "E"},
+        {{"E", "THERE"}, "E THERE"},
+        {{"X", "THERE", "5"}, "X THERE *"},
         {{"E", "THERE", "   "}, "E THERE    "},
     };
     for (const auto& c : cases) {
@@ -163,8 +169,9 @@ TEST_F(TextTool, PenBeyondTheSingleRangeEndsWithTheFailureReport)
     const std::string before = opening("E BIG ****");
     ASSERT_GE(result.output.size(), before.size());
     EXPECT_EQ(result.output.substr(0, before.size()), before);
-    EXPECT_TRUE(std::regex_match(result.output.substr(before.size()),
-                                 std::regex("\r\nOverflow in line 0 of module VRLXT    at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+    EXPECT_TRUE(std::regex_match(
+        result.output.substr(before.size()),
+        std::regex("\r\nOverflow in line 0 of module VRLXT    at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
         << result.output;
     EXPECT_EQ(read_file(file("BIG")), "some text");
 }

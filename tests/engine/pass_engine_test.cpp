@@ -2,8 +2,8 @@
 // order, with which key stream, and the glyphs it prints.
 #include "engine/pass_engine.h"
 
-#include "core/files/block_file.h"
 #include "core/console/console.h"
+#include "core/files/block_file.h"
 #include "core/keys/key_stream.h"
 #include "core/tool/pen_list.h"
 #include "tests/support/fake_file_system.h"
@@ -98,8 +98,7 @@ TEST(PassEngine, ReseedsAtEachPassAndRunsOnAcrossBlocks)
     const std::uint32_t second = expected.state();
     expected.next_fraction();
     const std::uint32_t third = expected.state();
-    EXPECT_EQ(run.states_at_call,
-              (std::vector<std::uint32_t>{first, second, third, first, second, third}));
+    EXPECT_EQ(run.states_at_call, (std::vector<std::uint32_t>{first, second, third, first, second, third}));
 }
 
 TEST(PassEngine, PrintsAGlyphBeforeEachBlockAndTheTail)

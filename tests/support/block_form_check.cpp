@@ -19,8 +19,7 @@ void expect_block_form_matches(ByteTransform& transform, const PerByteCipher& pe
     KeyStream byte_stream(start_state);
     std::size_t start = 0;
     for (std::size_t call = 0; start < original.size(); ++call) {
-        const std::size_t length =
-            std::min(kCallLengths[call % std::size(kCallLengths)], original.size() - start);
+        const std::size_t length = std::min(kCallLengths[call % std::size(kCallLengths)], original.size() - start);
         SCOPED_TRACE(::testing::Message() << "call of " << length << " bytes at " << start);
         transform.transform(std::span(by_block).subspan(start, length), block_stream);
         for (std::size_t i = start; i < start + length; ++i)

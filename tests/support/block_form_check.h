@@ -2,8 +2,8 @@
 // same cipher applied one byte at a time.
 #pragma once
 
-#include "engine/byte_transform.h"
 #include "core/keys/key_stream.h"
+#include "engine/byte_transform.h"
 
 #include <cstdint>
 #include <functional>

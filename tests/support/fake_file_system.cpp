@@ -134,8 +134,8 @@ OpenResult FakeFileSystem::open(const std::string& path, OpenOptions options)
 TransferResult FakeFileSystem::read_at(int handle, std::int64_t offset, std::span<std::uint8_t> buffer)
 {
     const auto* open = handle_of(handle);
-    const auto fault = record(FakeOperation::read, open ? open->path : "", offset,
-                              static_cast<std::int64_t>(buffer.size()));
+    const auto fault =
+        record(FakeOperation::read, open ? open->path : "", offset, static_cast<std::int64_t>(buffer.size()));
     if (fault && fault->error)
         return {.count = 0, .error = *fault->error};
     if (!open || open->access == FileAccess::write_only)
@@ -153,8 +153,8 @@ TransferResult FakeFileSystem::read_at(int handle, std::int64_t offset, std::spa
 TransferResult FakeFileSystem::write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes)
 {
     const auto* open = handle_of(handle);
-    const auto fault = record(FakeOperation::write, open ? open->path : "", offset,
-                              static_cast<std::int64_t>(bytes.size()));
+    const auto fault =
+        record(FakeOperation::write, open ? open->path : "", offset, static_cast<std::int64_t>(bytes.size()));
     if (fault && fault->error)
         return {.count = 0, .error = *fault->error};
     if (!open || open->access == FileAccess::read_only)

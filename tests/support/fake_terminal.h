@@ -15,7 +15,7 @@ public:
     bool output_terminal = false;
     bool input_terminal = false;
     std::optional<TerminalSize> terminal_size;
-    std::string output;          // every byte written, in order
+    std::string output; // every byte written, in order
     int write_calls = 0;
     int keys_read = 0;
     int input_discards = 0;

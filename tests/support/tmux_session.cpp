@@ -31,8 +31,8 @@ std::string quoted(const std::string& word)
 std::string unique_name()
 {
     std::random_device device;
-    return "vrlx-test-" + std::to_string(device()) + "-"
-        + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    return "vrlx-test-" + std::to_string(device()) + "-" +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 } // namespace
@@ -50,11 +50,11 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, int columns, i
     std::filesystem::create_directories(m_directory);
     const std::string status = (m_directory / "status").string();
     // The shell records the status, then keeps the pane open without printing anything.
-    std::string arguments = "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows)
-        + " -s test -- /bin/sh -c "
-        + quoted("\"$@\"; echo $? > " + quoted(status + ".partial") + "; mv " + quoted(status + ".partial")
-                 + " " + quoted(status) + "; exec sleep 3600")
-        + " sh";
+    std::string arguments = "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                            " -s test -- /bin/sh -c " +
+                            quoted("\"$@\"; echo $? > " + quoted(status + ".partial") + "; mv " +
+                                   quoted(status + ".partial") + " " + quoted(status) + "; exec sleep 3600") +
+                            " sh";
     for (const std::string& word : command)
         arguments += " " + quoted(word);
     if (!tmux(arguments))
@@ -108,8 +108,8 @@ ScreenPosition TmuxSession::cursor()
 
 bool TmuxSession::tmux(const std::string& arguments) const
 {
-    const std::string command = "env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + quoted(m_socket)
-        + " " + arguments + " 2>/dev/null";
+    const std::string command = "env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + quoted(m_socket) +
+                                " " + arguments + " 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
 

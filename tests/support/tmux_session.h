@@ -10,7 +10,7 @@
 namespace vrlx::testing {
 
 struct ScreenPosition {
-    int row = 0;    // from 1
+    int row = 0; // from 1
     int column = 0; // from 1
 };
 

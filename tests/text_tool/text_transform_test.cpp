@@ -1,6 +1,7 @@
 // The text transform's block form against the cipher one code at a time, and mode D undoing
 // mode E apart from the eighth bit.
 #include "text_tool/text_transform.h"
+
 #include "tests/support/block_form_check.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 // The POSIX file system. Offsets are 64-bit on every host (the build defines _FILE_OFFSET_BITS).
 #include "core/platform/posix/posix_file_system.h"
 
-#include <cerrno>
 #include <climits>
+
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string_view>

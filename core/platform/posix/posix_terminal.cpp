@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <ctime>
+
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -79,8 +80,7 @@ void PosixTerminal::pause(std::chrono::milliseconds duration)
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
     timespec remaining{static_cast<std::time_t>(seconds.count()),
                        static_cast<long>(std::chrono::nanoseconds(duration - seconds).count())};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {}
 }
 
 void PosixTerminal::discard_pending_input()
@@ -92,8 +92,7 @@ void PosixTerminal::read_key_without_echo()
 {
     const RawInput raw_input;
     char key = 0;
-    while (read(kInput, &key, 1) < 0 && errno == EINTR) {
-    }
+    while (read(kInput, &key, 1) < 0 && errno == EINTR) {}
 }
 
 std::chrono::steady_clock::time_point PosixTerminal::now()

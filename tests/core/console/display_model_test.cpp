@@ -111,7 +111,8 @@ TEST(DisplayModel, ScrollsOnlyTheWindowAndNeverWritesTheLastRow)
     expect_cursor(display, 3, 1);
 
     display.print_item(std::string(25, 'w'), LineEnd::without);
-    EXPECT_EQ(rows_of(display), (std::vector<std::string>{std::string(10, 'w'), std::string(10, 'w'), "wwwww     ", kBlankRow}));
+    EXPECT_EQ(rows_of(display),
+              (std::vector<std::string>{std::string(10, 'w'), std::string(10, 'w'), "wwwww     ", kBlankRow}));
     expect_cursor(display, 3, 6);
 }
 
@@ -242,11 +243,9 @@ TEST(DisplayModel, TakesEightyByTwentyFiveWhenTheSizeIsUnreadableOrUnusable)
         int rows;
     };
     const Case cases[] = {
-        {std::nullopt, 80, 25},
-        {TerminalSize{0, 0}, 80, 25},
-        {TerminalSize{40, 1}, 80, 25},
-        {TerminalSize{132, 50}, 132, 50},
-        {TerminalSize{65535, 65535}, 512, 512}, // a claimed size must not cost gigabytes
+        {std::nullopt, 80, 25},           {TerminalSize{0, 0}, 80, 25},           {TerminalSize{40, 1}, 80, 25},
+        {TerminalSize{132, 50}, 132, 50}, {TerminalSize{65535, 65535}, 512, 512}, // a claimed size must not cost
+                                                                                  // gigabytes
     };
     for (const Case& c : cases) {
         DisplayModel display(c.size);

@@ -1,6 +1,7 @@
 // Console with standard output redirected: the bytes, byte for byte, and when they go out.
-#include "core/console/console.h"
 #include "core/console/redirected_output.h"
+
+#include "core/console/console.h"
 #include "tests/support/fake_terminal.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
 // Console on a terminal: when the view writes, what it writes, and that the terminal ends up
 // showing the model, read back through a small VT100 interpreter.
+#include "core/console/terminal_view.h"
+
 #include "core/console/console.h"
 #include "core/console/cp437.h"
 #include "core/console/display_model.h"
-#include "core/console/terminal_view.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/support/vt100_screen.h"
 
@@ -78,7 +79,9 @@ TEST(TerminalView, ClearsTheTerminalOnceAndThenSendsOnlyTheChangedCells)
     EXPECT_EQ(terminal.output, "α↑");
 
     terminal.output.clear();
-    console.print_text("\x0b" "b", LineEnd::without);
+    console.print_text("\x0b"
+                       "b",
+                       LineEnd::without);
     console.flush();
     EXPECT_EQ(terminal.output, "\x1b[1;1Hb");
 }
@@ -124,7 +127,9 @@ TEST(TerminalView, LeavesTheTerminalWaitingToWrapAfterAGlyphInTheLastColumn)
         console.clear_display();
         console.print_text("0123", LineEnd::without);
         console.flush();
-        console.print_text("\x0b" "abcdefghij", LineEnd::without);
+        console.print_text("\x0b"
+                           "abcdefghij",
+                           LineEnd::without);
     }
     screen.apply(terminal.output);
     EXPECT_EQ(screen.line(1), "abcdefghij");

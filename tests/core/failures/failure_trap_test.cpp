@@ -1,8 +1,8 @@
 // The trap catches a failure of the one service it is armed around, and nothing else.
 #include "core/failures/failure_trap.h"
 
-#include "core/files/block_file.h"
 #include "core/failures/run_time_failure.h"
+#include "core/files/block_file.h"
 #include "tests/support/fake_file_system.h"
 
 #include <gtest/gtest.h>

@@ -174,17 +174,24 @@ TEST_F(BlockFileTest, RefusedOpensLeaveNoFileOpen)
         {"missing directory", [](FakeFileSystem&) {}, "nowhere\\file ", 76, 76},
         {"directory", [](FakeFileSystem& f) { f.add_directory("/work/SUB"); }, "sub ", 75, 75},
         {"fifo", [](FakeFileSystem& f) { f.add_special("/work/PIPE", FileKind::fifo); }, "pipe ", 68, 68},
-        {"character device", [](FakeFileSystem& f) { f.add_special("/work/TTY", FileKind::character_device); },
-         "tty ", 68, 68},
+        {"character device", [](FakeFileSystem& f) { f.add_special("/work/TTY", FileKind::character_device); }, "tty ",
+         68, 68},
         {"socket", [](FakeFileSystem& f) { f.add_special("/work/SOCK", FileKind::socket); }, "sock ", 68, 68},
-        {"locked by another run", [](FakeFileSystem& f) { f.add_file("/work/BUSY"); f.lock_elsewhere("/work/BUSY"); },
+        {"locked by another run",
+         [](FakeFileSystem& f) {
+             f.add_file("/work/BUSY");
+             f.lock_elsewhere("/work/BUSY");
+         },
          "busy ", 0, 70},
         {"refused even read-only", [](FakeFileSystem& f) { f.add_file("/work/SECRET", {}, FakePermission::none); },
          "secret ", 75, 75},
         {"directory full", [](FakeFileSystem& f) { f.fail_call(FakeOperation::open, 1, ENOSPC); }, "full ", 53, 67},
-        {"creation refused", [](FakeFileSystem& f) { f.fail_call(FakeOperation::open, 1, EACCES); }, "no.txt ",
-         53, 75},
-        {"status fails", [](FakeFileSystem& f) { f.add_file("/work/ODD"); f.fail_call(FakeOperation::status, 1, EIO); },
+        {"creation refused", [](FakeFileSystem& f) { f.fail_call(FakeOperation::open, 1, EACCES); }, "no.txt ", 53, 75},
+        {"status fails",
+         [](FakeFileSystem& f) {
+             f.add_file("/work/ODD");
+             f.fail_call(FakeOperation::status, 1, EIO);
+         },
          "odd ", 57, 57},
         {"empty name", [](FakeFileSystem&) {}, " ", 52, 52},
         {"bad name", [](FakeFileSystem&) {}, "a*b ", 64, 64},

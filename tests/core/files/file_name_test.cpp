@@ -114,14 +114,10 @@ TEST(FileName, FindsEachComponentExactlyFirstThenIgnoringCase)
     files.add_file("/other/x.y");
     files.set_current_directory("/home/Run");
     const LookupCase cases[] = {
-        {"notes.txt ", "/home/Run/notes.txt", Presence::found},
-        {"twice.txt ", "/home/Run/TWICE.TXT", Presence::found},
-        {"sub\\data ", "/home/Run/Sub/data", Presence::found},
-        {"new.txt ", "/home/Run/NEW.TXT", Presence::missing},
-        {"..\\..\\other\\x.y ", "/other/x.y", Presence::found},
-        {"\\OTHER\\X.Y ", "/other/x.y", Presence::found},
-        {"c:\\..\\other\\x.y ", "/other/x.y", Presence::found},
-        {". ", "/home/Run", Presence::found},
+        {"notes.txt ", "/home/Run/notes.txt", Presence::found}, {"twice.txt ", "/home/Run/TWICE.TXT", Presence::found},
+        {"sub\\data ", "/home/Run/Sub/data", Presence::found},  {"new.txt ", "/home/Run/NEW.TXT", Presence::missing},
+        {"..\\..\\other\\x.y ", "/other/x.y", Presence::found}, {"\\OTHER\\X.Y ", "/other/x.y", Presence::found},
+        {"c:\\..\\other\\x.y ", "/other/x.y", Presence::found}, {". ", "/home/Run", Presence::found},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,9 +22,8 @@ struct AdvanceCase {
 TEST(KeyStream, AdvancesAndDrawsTheTabulatedKeyValues)
 {
     const AdvanceCase cases[] = {
-        {0x000000, 0xC39EC3, 195, 24, 23}, {0xC39EC3, 0x5B8E7A, 91, 11, 11},
-        {0x5B8E7A, 0x1B5B55, 27, 3, 3},    {0x000001, 0xC0E2C0, 192, 24, 23},
-        {0xC0E2C0, 0x7BF683, 123, 15, 15}, {0x7BF683, 0x41873A, 65, 8, 7},
+        {0x000000, 0xC39EC3, 195, 24, 23}, {0xC39EC3, 0x5B8E7A, 91, 11, 11},  {0x5B8E7A, 0x1B5B55, 27, 3, 3},
+        {0x000001, 0xC0E2C0, 192, 24, 23}, {0xC0E2C0, 0x7BF683, 123, 15, 15}, {0x7BF683, 0x41873A, 65, 8, 7},
         {0xFFFFFF, 0xC65AC6, 198, 24, 24},
     };
     for (const auto& c : cases) {

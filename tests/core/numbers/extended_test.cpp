@@ -176,7 +176,7 @@ TEST(Extended, NarrowsToDoubleAndSingleAtTheEdgesOfTheirRanges)
         {-1075, kLeadingBit, 0x0000000000000000, 0}, // half the smallest subnormal: a tie to zero
         {-1075, kLeadingBit + 1, 0x0000000000000001, 0},
         {-1074, 0xC000000000000000, 0x0000000000000002, 0}, // 1.5 units: a tie to two
-        {-1023, ~std::uint64_t{0}, 0x0010000000000000, 0},   // rounds up into the smallest normal
+        {-1023, ~std::uint64_t{0}, 0x0010000000000000, 0}, // rounds up into the smallest normal
         {-150, kLeadingBit, 0x3690000000000000, 0x00000000},
         {-150, kLeadingBit + 1, 0x3690000000000000, 0x00000001},
         {-127, ~std::uint64_t{0}, 0x3810000000000000, 0x00800000},

@@ -1,7 +1,7 @@
 // Damaged pen texts: every prefix of the tabulated texts and many random mixtures of the
 // characters the reader cares about either give a value or fail with 6 or 13, nothing else.
-#include "core/numbers/number_reader.h"
 #include "core/failures/run_time_failure.h"
+#include "core/numbers/number_reader.h"
 #include "core/numbers/single_conversion.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +26,9 @@ void expect_value_or_known_failure(const std::string& text)
 
 TEST(NumberReaderDamage, EveryPrefixOfAPenTextIsHandled)
 {
-    const char* texts[] = {"3.14159265358979", "2.5D-3", "&HFFFFFFFF&", "&O17%", "-1E-400", "1.5%", "1 2 3",
-                           "340282356234567890123456789012345678901", "&H-80000000&", "5..%"};
+    const char* texts[] = {"3.14159265358979", "2.5D-3", "&HFFFFFFFF&", "&O17%",
+                           "-1E-400",          "1.5%",   "1 2 3",       "340282356234567890123456789012345678901",
+                           "&H-80000000&",     "5..%"};
     for (const std::string text : texts)
         for (std::size_t length = 0; length <= text.size(); ++length)
             expect_value_or_known_failure(text.substr(0, length));

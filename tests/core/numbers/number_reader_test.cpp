@@ -122,7 +122,9 @@ TEST(NumberReader, FollowsTheSkippingAndMantissaRules)
         {".5", 0.5, "no digit before the point"},
         {"0.05", 0.05, "zeros after the point make q negative"},
         {"000123.4500", 123.45, "leading and trailing zeros"},
-        {"1\0" "5"sv, 1, "a byte 0 ends the number"},
+        {"1\0"
+         "5"sv,
+         1, "a byte 0 ends the number"},
         {"0E99999", 0, "an exponent after a zero mantissa has no effect"},
         {"0.000E400", 0, "nor after zeros with a point"},
         {"1E-99999999999999999999", 0, "an exponent saturates instead of wrapping"},

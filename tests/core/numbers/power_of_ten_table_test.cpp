@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <compare>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -39,8 +39,8 @@ public:
         for (std::size_t i = 0; i < left.m_limbs.size(); ++i) {
             std::uint64_t carry = 0;
             for (std::size_t j = 0; j < right.m_limbs.size(); ++j) {
-                const std::uint64_t sum = product.m_limbs[i + j]
-                                          + static_cast<std::uint64_t>(left.m_limbs[i]) * right.m_limbs[j] + carry;
+                const std::uint64_t sum =
+                    product.m_limbs[i + j] + static_cast<std::uint64_t>(left.m_limbs[i]) * right.m_limbs[j] + carry;
                 product.m_limbs[i + j] = static_cast<std::uint32_t>(sum);
                 carry = sum >> 32;
             }

@@ -50,8 +50,8 @@ TEST(SingleConversion, RoundsToNearestEvenKeepingSubnormalsAndSigns)
 
 TEST(SingleConversion, FailsWithOverflowFromTheMidpointPastTheLargestSingle)
 {
-    for (const double value : {0x1.FFFFFFp127, -0x1.FFFFFFp127, 0x1p128, 1e300,
-                               std::numeric_limits<double>::infinity()}) {
+    for (const double value :
+         {0x1.FFFFFFp127, -0x1.FFFFFFp127, 0x1p128, 1e300, std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(value);
         try {
             to_single(value);

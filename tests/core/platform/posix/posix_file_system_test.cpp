@@ -3,8 +3,8 @@
 // case matching on a case-sensitive file system, a file beyond 4 GiB and fsync on close.
 #include "core/platform/posix/posix_file_system.h"
 
-#include "core/files/block_file.h"
 #include "core/failures/run_time_failure.h"
+#include "core/files/block_file.h"
 #include "tests/support/failure_number.h"
 #include "tests/support/tool_run.h"
 
