@@ -28,9 +28,26 @@ public:
     // The next states themselves, in order, for callers that choose k per value.
     void fill_states(std::span<std::uint32_t> states);
 
+    // Moves the stream on by `steps` states, as that many draws would, in O(log steps).
+    void advance(std::uint64_t steps) { m_state = advanced_by(m_state, steps); }
+
     static constexpr std::uint32_t advance(std::uint32_t state)
     {
         return (state * kMultiplier + kIncrement) & kStateMask;
+    }
+    // The generator is affine, so n steps are one affine map (a^n, c * (a^(n-1) + ... + 1))
+    // mod 2^24, built by squaring; the period is 2^24, so only n mod 2^24 matters.
+    static constexpr std::uint32_t advanced_by(std::uint32_t state, std::uint64_t steps)
+    {
+        std::uint32_t multiplier = kMultiplier;
+        std::uint32_t increment = kIncrement;
+        for (steps &= kStateMask; steps != 0; steps >>= 1) {
+            if (steps & 1)
+                state = (state * multiplier + increment) & kStateMask;
+            increment = (increment * multiplier + increment) & kStateMask;
+            multiplier = (multiplier * multiplier) & kStateMask;
+        }
+        return state;
     }
     // k * state < 2^32 for every k <= 256, so the product is exact.
     static constexpr int key_from_state(int k, std::uint32_t state)

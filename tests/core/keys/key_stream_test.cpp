@@ -177,5 +177,37 @@ TEST(KeyStream, BlockStatesMatchOneByOneAdvances)
     EXPECT_EQ(block.state(), single.state());
 }
 
+TEST(KeyStream, AdvanceByNMatchesNSingleSteps)
+{
+    // Counts around the powers of two that the squaring walks, and past the period.
+    const std::uint64_t counts[] = {0,
+                                    1,
+                                    2,
+                                    3,
+                                    7,
+                                    8,
+                                    9,
+                                    1000,
+                                    65535,
+                                    65536,
+                                    1u << 23,
+                                    (1u << 24) - 1,
+                                    1u << 24,
+                                    (1u << 24) + 5,
+                                    (std::uint64_t{1} << 40) + 12345};
+    for (const std::uint32_t start : {0u, 1u, 0xABCDEFu, 0xFFFFFFu}) {
+        for (const std::uint64_t count : counts) {
+            SCOPED_TRACE(::testing::Message() << "start " << start << " count " << count);
+            std::uint32_t stepped = start;
+            for (std::uint64_t i = 0; i < count % (1u << 24); ++i)
+                stepped = KeyStream::advance(stepped);
+            EXPECT_EQ(KeyStream::advanced_by(start, count), stepped);
+            KeyStream stream(start);
+            stream.advance(count);
+            EXPECT_EQ(stream.state(), stepped);
+        }
+    }
+}
+
 } // namespace
 } // namespace vrlx

@@ -1,0 +1,22 @@
+// What the engine applies to each stretch of the file: every pass at once. A stretch is
+// transformed as pass after pass over the whole file would transform those bytes, given the
+// key index of its first byte, which is the same in every pass: for the binary cipher the
+// byte's offset in the file, for the text cipher the number of bytes before it that draw a
+// key (those whose 7-bit code is 33 to 127; a shift keeps a code in its class, so every pass
+// draws at the same positions).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace vrlx {
+
+class StretchTransform {
+public:
+    virtual ~StretchTransform() = default;
+    // Transforms `bytes` in place for every pass and returns the key index after them.
+    // Stretches may come in any order; each is given its own key index.
+    virtual std::uint64_t transform(std::span<std::uint8_t> bytes, std::uint64_t key_index) = 0;
+};
+
+} // namespace vrlx
