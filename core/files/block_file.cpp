@@ -5,14 +5,13 @@
 #include "core/files/block_file.h"
 
 #include "core/failures/run_time_failure.h"
-#include "core/files/errno_failure.h"
+#include "core/files/file_failure.h"
 #include "core/files/file_name.h"
 #include "core/platform/file_system.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 namespace vrlx {
@@ -23,22 +22,16 @@ namespace {
 constexpr std::size_t kWindowCapacity = std::size_t{1} << 20;
 constexpr int kHighestFileNumber = 255;
 
-constexpr int error_code(std::errc error)
-{
-    return static_cast<int>(error);
-}
-
 // The refusals after which open_binary tries a narrower access.
-bool is_refusal(int error)
+bool is_refusal(FileError error)
 {
-    return error == error_code(std::errc::permission_denied) ||
-           error == error_code(std::errc::operation_not_permitted) ||
-           error == error_code(std::errc::read_only_file_system);
+    return error == FileError::access_denied || error == FileError::not_permitted ||
+           error == FileError::read_only_file_system;
 }
 
-bool is_interruption(int error)
+bool is_interruption(FileError error)
 {
-    return error == error_code(std::errc::interrupted);
+    return error == FileError::interrupted;
 }
 
 enum class Written { no, yes };
@@ -73,16 +66,16 @@ private:
     // Refuses anything but a regular file, closing the handle, else gives it the number.
     void admit(int number, OpenFile file, FileOperation operation, const CallSite& site);
 
-    int read_fully(int handle, std::int64_t offset, std::span<std::uint8_t> buffer);
-    int write_fully(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes);
-    int synchronise_and_close(const OpenFile& file) noexcept;
-    [[noreturn]] void fail_transfer(int number, int error, const CallSite& site);
+    FileError read_fully(int handle, std::int64_t offset, std::span<std::uint8_t> buffer);
+    FileError write_fully(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes);
+    FileError synchronise_and_close(const OpenFile& file) noexcept;
+    [[noreturn]] void fail_transfer(int number, FileError error, const CallSite& site);
 
     bool window_holds(int number, std::int64_t offset, std::size_t size) const;
     void load_window(int number, std::int64_t offset, const CallSite& site);
     void flush_window(const CallSite& site);
-    // Writes the window's pending bytes; 0 or the error that stopped it. Nothing stays pending.
-    int write_behind() noexcept;
+    // Writes the window's pending bytes; none or the error that stopped it. Nothing stays pending.
+    FileError write_behind() noexcept;
     void drop_window() noexcept;
 
     FileSystem& m_file_system;
@@ -123,7 +116,7 @@ void BlockFile::Implementation::admit(int number, OpenFile file, FileOperation o
 {
     const auto status = m_file_system.status(file.handle);
     int failure = 0;
-    if (status.error != 0)
+    if (status.error != FileError::none)
         failure = failure_for_error(status.error, operation);
     else if (status.kind == FileKind::directory)
         failure = kFailurePathFileAccess;
@@ -143,7 +136,7 @@ void BlockFile::Implementation::open_input(std::string_view name, int number, co
     if (found.presence == Presence::missing)
         throw RunTimeFailure(kFailureFileNotFound, site);
     const auto opened = m_file_system.open(found.path, {.access = FileAccess::read_only});
-    if (opened.error != 0)
+    if (opened.error != FileError::none)
         throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_input), site);
     admit(number, {.handle = opened.handle, .access = FileAccess::read_only}, FileOperation::open_input, site);
 }
@@ -154,28 +147,28 @@ void BlockFile::Implementation::open_binary(std::string_view name, int number, c
     const auto found = find_host_path(m_file_system, parse_file_name(name, site), site);
     OpenResult opened;
     FileAccess access = FileAccess::read_write;
-    int first_refusal = 0;
+    FileError first_refusal = FileError::none;
     if (found.presence == Presence::missing) {
         opened = m_file_system.open(found.path, {.access = access, .creation = FileCreation::create_if_missing});
     } else {
         for (const auto narrower : {FileAccess::read_write, FileAccess::write_only, FileAccess::read_only}) {
             access = narrower;
             opened = m_file_system.open(found.path, {.access = access});
-            if (opened.error == 0 || !is_refusal(opened.error))
+            if (opened.error == FileError::none || !is_refusal(opened.error))
                 break;
-            if (first_refusal == 0)
+            if (first_refusal == FileError::none)
                 first_refusal = opened.error;
         }
     }
-    if (opened.error != 0)
+    if (opened.error != FileError::none)
         throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_binary), site);
     OpenFile file{.handle = opened.handle, .access = access};
-    if (first_refusal != 0)
+    if (first_refusal != FileError::none)
         file.write_refusal = failure_for_error(first_refusal, FileOperation::transfer);
     admit(number, file, FileOperation::open_binary, site);
 
     // Two runs rewriting one file would each undo the other's passes.
-    if (const int error = m_file_system.lock_exclusive(opened.handle); error != 0) {
+    if (const FileError error = m_file_system.lock_exclusive(opened.handle); error != FileError::none) {
         m_file_system.close(opened.handle);
         m_files.erase(number);
         throw RunTimeFailure(failure_for_error(error, FileOperation::open_binary), site);
@@ -186,7 +179,7 @@ std::uint64_t BlockFile::Implementation::length(int number, const CallSite& site
 {
     const auto& file = opened(number, site);
     const auto status = m_file_system.status(file.handle);
-    if (status.error != 0)
+    if (status.error != FileError::none)
         throw RunTimeFailure(failure_for_error(status.error, FileOperation::transfer), site);
     auto size = status.size;
     if (m_window_number == number && m_pending_end > m_pending_begin)
@@ -201,7 +194,7 @@ void BlockFile::Implementation::read_at(int number, std::int64_t position, std::
     const auto offset = offset_of(position, site);
     if (buffer.size() > kWindowCapacity) {
         flush_window(site);
-        if (const int error = read_fully(file.handle, offset, buffer); error != 0)
+        if (const FileError error = read_fully(file.handle, offset, buffer); error != FileError::none)
             fail_transfer(number, error, site);
         return;
     }
@@ -224,7 +217,7 @@ void BlockFile::Implementation::write_at(int number, std::int64_t position, std:
     if (file.access == FileAccess::write_only || bytes.size() > kWindowCapacity) {
         flush_window(site);
         drop_window();
-        if (const int error = write_fully(file.handle, offset, bytes); error != 0)
+        if (const FileError error = write_fully(file.handle, offset, bytes); error != FileError::none)
             fail_transfer(number, error, site);
         return;
     }
@@ -248,14 +241,14 @@ void BlockFile::Implementation::write_at(int number, std::int64_t position, std:
 void BlockFile::Implementation::close_all(const CallSite& site)
 {
     std::optional<RunTimeFailure> failure;
-    if (const int error = write_behind(); error != 0)
+    if (const FileError error = write_behind(); error != FileError::none)
         failure.emplace(failure_for_error(error, FileOperation::transfer), site);
     drop_window();
     for (const auto& entry : m_files) {
         const auto& file = entry.second;
-        const int error = synchronise_and_close(file);
+        const FileError error = synchronise_and_close(file);
         // Closing a file that was only read loses nothing, whatever the host says.
-        if (error != 0 && !failure && file.written == Written::yes)
+        if (error != FileError::none && !failure && file.written == Written::yes)
             failure.emplace(failure_for_error(error, FileOperation::transfer), site);
     }
     m_files.clear();
@@ -272,7 +265,7 @@ void BlockFile::Implementation::close_all_quietly() noexcept
     m_files.clear();
 }
 
-int BlockFile::Implementation::read_fully(int handle, std::int64_t offset, std::span<std::uint8_t> buffer)
+FileError BlockFile::Implementation::read_fully(int handle, std::int64_t offset, std::span<std::uint8_t> buffer)
 {
     std::size_t done = 0;
     while (done < buffer.size()) {
@@ -280,7 +273,7 @@ int BlockFile::Implementation::read_fully(int handle, std::int64_t offset, std::
             m_file_system.read_at(handle, offset + static_cast<std::int64_t>(done), buffer.subspan(done));
         if (is_interruption(result.error))
             continue;
-        if (result.error != 0)
+        if (result.error != FileError::none)
             return result.error;
         if (result.count == 0) {
             std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(done), buffer.end(), std::uint8_t{0});
@@ -288,10 +281,10 @@ int BlockFile::Implementation::read_fully(int handle, std::int64_t offset, std::
         }
         done += static_cast<std::size_t>(result.count);
     }
-    return 0;
+    return FileError::none;
 }
 
-int BlockFile::Implementation::write_fully(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes)
+FileError BlockFile::Implementation::write_fully(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -299,29 +292,29 @@ int BlockFile::Implementation::write_fully(int handle, std::int64_t offset, std:
             m_file_system.write_at(handle, offset + static_cast<std::int64_t>(done), bytes.subspan(done));
         if (is_interruption(result.error))
             continue;
-        if (result.error != 0)
+        if (result.error != FileError::none)
             return result.error;
         // A write that makes no progress would loop for ever; it means the disk is full.
         if (result.count == 0)
-            return error_code(std::errc::no_space_on_device);
+            return FileError::no_space;
         done += static_cast<std::size_t>(result.count);
     }
-    return 0;
+    return FileError::none;
 }
 
-int BlockFile::Implementation::synchronise_and_close(const OpenFile& file) noexcept
+FileError BlockFile::Implementation::synchronise_and_close(const OpenFile& file) noexcept
 {
-    int error = 0;
+    FileError error = FileError::none;
     if (file.written == Written::yes) {
         do
             error = m_file_system.synchronise(file.handle);
         while (is_interruption(error));
     }
-    const int close_error = m_file_system.close(file.handle);
-    return error != 0 ? error : close_error;
+    const FileError close_error = m_file_system.close(file.handle);
+    return error != FileError::none ? error : close_error;
 }
 
-void BlockFile::Implementation::fail_transfer(int number, int error, const CallSite& site)
+void BlockFile::Implementation::fail_transfer(int number, FileError error, const CallSite& site)
 {
     const int failure = failure_for_error(error, FileOperation::transfer);
     // The file is closed and its number freed before a full disk is reported.
@@ -347,7 +340,7 @@ void BlockFile::Implementation::load_window(int number, std::int64_t offset, con
     flush_window(site);
     drop_window();
     m_window.resize(kWindowCapacity);
-    if (const int error = read_fully(opened(number, site).handle, offset, m_window); error != 0)
+    if (const FileError error = read_fully(opened(number, site).handle, offset, m_window); error != FileError::none)
         fail_transfer(number, error, site);
     m_window_number = number;
     m_window_offset = offset;
@@ -356,20 +349,20 @@ void BlockFile::Implementation::load_window(int number, std::int64_t offset, con
 void BlockFile::Implementation::flush_window(const CallSite& site)
 {
     const int number = m_window_number;
-    if (const int error = write_behind(); error != 0)
+    if (const FileError error = write_behind(); error != FileError::none)
         fail_transfer(number, error, site);
 }
 
-int BlockFile::Implementation::write_behind() noexcept
+FileError BlockFile::Implementation::write_behind() noexcept
 {
     if (m_window_number == 0 || m_pending_end == m_pending_begin)
-        return 0;
+        return FileError::none;
     const auto pending =
         std::span<const std::uint8_t>(m_window).subspan(m_pending_begin, m_pending_end - m_pending_begin);
     const auto offset = m_window_offset + static_cast<std::int64_t>(m_pending_begin);
     m_pending_begin = m_pending_end = 0;
     const auto found = m_files.find(m_window_number);
-    return found == m_files.end() ? 0 : write_fully(found->second.handle, offset, pending);
+    return found == m_files.end() ? FileError::none : write_fully(found->second.handle, offset, pending);
 }
 
 void BlockFile::Implementation::drop_window() noexcept

@@ -2,7 +2,7 @@
 #include "core/files/file_name.h"
 
 #include "core/failures/run_time_failure.h"
-#include "core/files/errno_failure.h"
+#include "core/files/file_failure.h"
 #include "core/platform/file_system.h"
 #include "core/text/text_ops.h"
 
@@ -103,7 +103,7 @@ std::vector<Step> resolved_steps(FileSystem& file_system, const FileName& name, 
     std::vector<Step> steps;
     if (name.start == NameStart::current_directory) {
         const auto current = file_system.current_directory();
-        if (current.error != 0)
+        if (current.error != FileError::none)
             throw RunTimeFailure(failure_for_error(current.error, FileOperation::find_directory), site);
         std::size_t begin = 0;
         while (begin < current.path.size()) {
@@ -168,7 +168,7 @@ HostPath find_host_path(FileSystem& file_system, const FileName& name, CallSite 
             continue;
         }
         const auto listing = file_system.list_directory(path);
-        if (listing.error != 0)
+        if (listing.error != FileError::none)
             throw RunTimeFailure(failure_for_error(listing.error, FileOperation::find_directory), site);
         if (const auto* entry = matching_entry(listing.names, step.component, site)) {
             path = joined_path(path, *entry);

@@ -1,6 +1,6 @@
 // The host's files and directories as the data file needs them: one call per operation, each
-// reporting an errno-like code instead of throwing, so BlockFile can retry, fall back and
-// choose the failure number. The POSIX implementation lives in platform/posix; tests use an
+// reporting a FileError instead of throwing, so BlockFile can retry, fall back and choose the
+// failure number. The POSIX implementation lives in platform/posix; tests use an
 // in-memory fake.
 #pragma once
 
@@ -10,6 +10,31 @@
 #include <vector>
 
 namespace vrlx {
+
+// What went wrong, in the host's terms but without its numbers: the platform maps its own
+// error codes onto these, and the core maps these onto failure numbers.
+enum class FileError {
+    none,
+    no_such_entry,
+    not_a_directory,
+    symlink_loop,
+    access_denied,
+    not_permitted,
+    is_a_directory,
+    bad_handle,
+    locked_elsewhere,
+    busy,
+    read_only_file_system,
+    no_space, // a full disk or a full quota
+    too_large,
+    too_many_open,
+    name_too_long,
+    io,
+    no_such_device,
+    interrupted,
+    locks_unavailable,
+    other,
+};
 
 enum class FileAccess { read_only, write_only, read_write };
 enum class FileCreation { existing_only, create_if_missing };
@@ -23,32 +48,31 @@ struct OpenOptions {
     FileBlocking blocking = FileBlocking::non_blocking;
 };
 
-// `error` is 0 on success, else the errno of the failed call.
 struct OpenResult {
     int handle = -1;
-    int error = 0;
+    FileError error = FileError::none;
 };
 
 // One call's worth: `count` may be short of what was asked, 0 at the end of the file.
 struct TransferResult {
     std::int64_t count = 0;
-    int error = 0;
+    FileError error = FileError::none;
 };
 
 struct FileStatus {
     FileKind kind = FileKind::other;
     std::uint64_t size = 0;
-    int error = 0;
+    FileError error = FileError::none;
 };
 
 struct DirectoryListing {
     std::vector<std::string> names; // without "." and ".."
-    int error = 0;
+    FileError error = FileError::none;
 };
 
 struct CurrentDirectory {
     std::string path; // absolute, '/'-separated
-    int error = 0;
+    FileError error = FileError::none;
 };
 
 class FileSystem {
@@ -60,11 +84,11 @@ public:
     virtual TransferResult read_at(int handle, std::int64_t offset, std::span<std::uint8_t> buffer) = 0;
     virtual TransferResult write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) = 0;
     virtual FileStatus status(int handle) = 0;
-    // Advisory, exclusive and non-blocking: a lock held elsewhere gives EWOULDBLOCK at once.
-    virtual int lock_exclusive(int handle) = 0;
-    virtual int synchronise(int handle) = 0;
+    // Advisory, exclusive and non-blocking: a lock held elsewhere gives locked_elsewhere at once.
+    virtual FileError lock_exclusive(int handle) = 0;
+    virtual FileError synchronise(int handle) = 0;
     // The handle is gone afterwards, whatever the result.
-    virtual int close(int handle) = 0;
+    virtual FileError close(int handle) = 0;
     virtual DirectoryListing list_directory(const std::string& path) = 0;
     virtual CurrentDirectory current_directory() = 0;
 };

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 namespace vrlx {
 namespace {
 
@@ -32,15 +30,15 @@ TEST(BinaryToolRun, FailedTransfersEndWithTheirReportAndLeaveNoFileOpen)
 {
     struct Case {
         FakeOperation operation;
-        int error;
+        FileError error;
         int status;
         const char* message;
     };
     const Case cases[] = {
-        {FakeOperation::read, EIO, 57, "Device I/O error"},
-        {FakeOperation::write, EIO, 57, "Device I/O error"},
-        {FakeOperation::write, ENOSPC, 61, "Disk full"},
-        {FakeOperation::synchronise, EIO, 57, "Device I/O error"},
+        {FakeOperation::read, FileError::io, 57, "Device I/O error"},
+        {FakeOperation::write, FileError::io, 57, "Device I/O error"},
+        {FakeOperation::write, FileError::no_space, 61, "Disk full"},
+        {FakeOperation::synchronise, FileError::io, 57, "Device I/O error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -2,16 +2,10 @@
 #include "tests/support/fake_file_system.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace vrlx::testing {
 
 namespace {
-
-constexpr int error_code(std::errc error)
-{
-    return static_cast<int>(error);
-}
 
 bool permits(FakePermission permission, FileAccess access)
 {
@@ -64,7 +58,7 @@ void FakeFileSystem::lock_elsewhere(const std::string& path)
     m_nodes.at(path).locked_elsewhere = true;
 }
 
-void FakeFileSystem::fail_call(FakeOperation operation, int call, int error)
+void FakeFileSystem::fail_call(FakeOperation operation, int call, FileError error)
 {
     m_faults.push_back({.operation = operation, .call = call, .error = error});
 }
@@ -116,19 +110,19 @@ OpenResult FakeFileSystem::open(const std::string& path, OpenOptions options)
     if (found == m_nodes.end()) {
         const auto parent = m_nodes.find(parent_of(path));
         if (options.creation == FileCreation::existing_only || parent == m_nodes.end())
-            return {.handle = -1, .error = error_code(std::errc::no_such_file_or_directory)};
+            return {.handle = -1, .error = FileError::no_such_entry};
         if (parent->second.kind != FileKind::directory)
-            return {.handle = -1, .error = error_code(std::errc::not_a_directory)};
+            return {.handle = -1, .error = FileError::not_a_directory};
         found = m_nodes.emplace(path, Node{}).first;
     }
     const auto& node = found->second;
     if (node.kind == FileKind::directory && options.access != FileAccess::read_only)
-        return {.handle = -1, .error = error_code(std::errc::is_a_directory)};
+        return {.handle = -1, .error = FileError::is_a_directory};
     if (node.kind == FileKind::regular && !permits(node.permission, options.access))
-        return {.handle = -1, .error = error_code(std::errc::permission_denied)};
+        return {.handle = -1, .error = FileError::access_denied};
     const int handle = m_next_handle++;
     m_handles[handle] = {path, options.access};
-    return {.handle = handle, .error = 0};
+    return {.handle = handle, .error = FileError::none};
 }
 
 TransferResult FakeFileSystem::read_at(int handle, std::int64_t offset, std::span<std::uint8_t> buffer)
@@ -139,7 +133,7 @@ TransferResult FakeFileSystem::read_at(int handle, std::int64_t offset, std::spa
     if (fault && fault->error)
         return {.count = 0, .error = *fault->error};
     if (!open || open->access == FileAccess::write_only)
-        return {.count = 0, .error = error_code(std::errc::bad_file_descriptor)};
+        return {.count = 0, .error = FileError::bad_handle};
     const auto& contents = m_nodes.at(open->path).contents;
     const auto size = static_cast<std::int64_t>(contents.size());
     auto count = std::clamp<std::int64_t>(size - offset, 0, static_cast<std::int64_t>(buffer.size()));
@@ -147,7 +141,7 @@ TransferResult FakeFileSystem::read_at(int handle, std::int64_t offset, std::spa
         count = std::min(count, fault->count);
     if (count > 0)
         std::copy_n(contents.begin() + offset, count, buffer.begin());
-    return {.count = count, .error = 0};
+    return {.count = count, .error = FileError::none};
 }
 
 TransferResult FakeFileSystem::write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes)
@@ -158,7 +152,7 @@ TransferResult FakeFileSystem::write_at(int handle, std::int64_t offset, std::sp
     if (fault && fault->error)
         return {.count = 0, .error = *fault->error};
     if (!open || open->access == FileAccess::read_only)
-        return {.count = 0, .error = error_code(std::errc::bad_file_descriptor)};
+        return {.count = 0, .error = FileError::bad_handle};
     auto& node = m_nodes.at(open->path);
     auto count = static_cast<std::int64_t>(bytes.size());
     if (fault)
@@ -168,7 +162,7 @@ TransferResult FakeFileSystem::write_at(int handle, std::int64_t offset, std::sp
         node.contents.resize(end);
     std::copy_n(bytes.begin(), count, node.contents.begin() + offset);
     node.unsynchronised = node.unsynchronised || count > 0;
-    return {.count = count, .error = 0};
+    return {.count = count, .error = FileError::none};
 }
 
 FileStatus FakeFileSystem::status(int handle)
@@ -177,42 +171,42 @@ FileStatus FakeFileSystem::status(int handle)
     if (const auto fault = record(FakeOperation::status, open ? open->path : ""); fault && fault->error)
         return {.kind = FileKind::other, .size = 0, .error = *fault->error};
     if (!open)
-        return {.kind = FileKind::other, .size = 0, .error = error_code(std::errc::bad_file_descriptor)};
+        return {.kind = FileKind::other, .size = 0, .error = FileError::bad_handle};
     const auto& node = m_nodes.at(open->path);
-    return {.kind = node.kind, .size = node.contents.size(), .error = 0};
+    return {.kind = node.kind, .size = node.contents.size(), .error = FileError::none};
 }
 
-int FakeFileSystem::lock_exclusive(int handle)
+FileError FakeFileSystem::lock_exclusive(int handle)
 {
     const auto* open = handle_of(handle);
     if (const auto fault = record(FakeOperation::lock, open ? open->path : ""); fault && fault->error)
         return *fault->error;
     if (!open)
-        return error_code(std::errc::bad_file_descriptor);
+        return FileError::bad_handle;
     auto& node = m_nodes.at(open->path);
     if (node.locked_elsewhere || (node.locked_by != -1 && node.locked_by != handle))
-        return error_code(std::errc::operation_would_block);
+        return FileError::locked_elsewhere;
     node.locked_by = handle;
-    return 0;
+    return FileError::none;
 }
 
-int FakeFileSystem::synchronise(int handle)
+FileError FakeFileSystem::synchronise(int handle)
 {
     const auto* open = handle_of(handle);
     if (const auto fault = record(FakeOperation::synchronise, open ? open->path : ""); fault && fault->error)
         return *fault->error;
     if (!open)
-        return error_code(std::errc::bad_file_descriptor);
+        return FileError::bad_handle;
     m_nodes.at(open->path).unsynchronised = false;
-    return 0;
+    return FileError::none;
 }
 
-int FakeFileSystem::close(int handle)
+FileError FakeFileSystem::close(int handle)
 {
     const auto* open = handle_of(handle);
     if (!open) {
         record(FakeOperation::close, "");
-        return error_code(std::errc::bad_file_descriptor);
+        return FileError::bad_handle;
     }
     const auto path = open->path;
     auto& node = m_nodes.at(path);
@@ -222,7 +216,7 @@ int FakeFileSystem::close(int handle)
     // Like close(2): the handle is gone even when the call reports an error.
     if (const auto fault = record(FakeOperation::close, path); fault && fault->error)
         return *fault->error;
-    return 0;
+    return FileError::none;
 }
 
 DirectoryListing FakeFileSystem::list_directory(const std::string& path)
@@ -231,9 +225,9 @@ DirectoryListing FakeFileSystem::list_directory(const std::string& path)
         return {.names = {}, .error = *fault->error};
     const auto found = m_nodes.find(path);
     if (found == m_nodes.end())
-        return {.names = {}, .error = error_code(std::errc::no_such_file_or_directory)};
+        return {.names = {}, .error = FileError::no_such_entry};
     if (found->second.kind != FileKind::directory)
-        return {.names = {}, .error = error_code(std::errc::not_a_directory)};
+        return {.names = {}, .error = FileError::not_a_directory};
     DirectoryListing listing;
     for (const auto& entry : m_nodes) {
         if (entry.first != "/" && parent_of(entry.first) == path)
@@ -246,7 +240,7 @@ CurrentDirectory FakeFileSystem::current_directory()
 {
     if (const auto fault = record(FakeOperation::current_directory, m_current_directory); fault && fault->error)
         return {.path = {}, .error = *fault->error};
-    return {.path = m_current_directory, .error = 0};
+    return {.path = m_current_directory, .error = FileError::none};
 }
 
 } // namespace vrlx::testing

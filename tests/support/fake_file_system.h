@@ -37,7 +37,7 @@ public:
     void lock_elsewhere(const std::string& path);
 
     // The `call`-th call (from 1) of `operation` returns `error` and does nothing.
-    void fail_call(FakeOperation operation, int call, int error);
+    void fail_call(FakeOperation operation, int call, FileError error);
     // The `call`-th read or write transfers at most `count` bytes.
     void shorten_call(FakeOperation operation, int call, std::int64_t count);
 
@@ -53,9 +53,9 @@ public:
     TransferResult read_at(int handle, std::int64_t offset, std::span<std::uint8_t> buffer) override;
     TransferResult write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override;
     FileStatus status(int handle) override;
-    int lock_exclusive(int handle) override;
-    int synchronise(int handle) override;
-    int close(int handle) override;
+    FileError lock_exclusive(int handle) override;
+    FileError synchronise(int handle) override;
+    FileError close(int handle) override;
     DirectoryListing list_directory(const std::string& path) override;
     CurrentDirectory current_directory() override;
 
@@ -75,7 +75,7 @@ private:
     struct Fault {
         FakeOperation operation;
         int call;
-        std::optional<int> error;
+        std::optional<FileError> error;
         std::int64_t count = 0;
     };
 

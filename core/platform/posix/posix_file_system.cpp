@@ -59,11 +59,71 @@ std::size_t bounded(std::size_t size)
 TransferResult transfer_result(ssize_t count)
 {
     if (count < 0)
-        return {.count = 0, .error = errno};
-    return {.count = count, .error = 0};
+        return {.count = 0, .error = file_error_from_errno(errno)};
+    return {.count = count, .error = FileError::none};
+}
+
+FileError last_error()
+{
+    return file_error_from_errno(errno);
 }
 
 } // namespace
+
+FileError file_error_from_errno(int error) noexcept
+{
+    switch (error) {
+    case 0:
+        return FileError::none;
+    case ENOENT:
+        return FileError::no_such_entry;
+    case ENOTDIR:
+        return FileError::not_a_directory;
+    case ELOOP:
+        return FileError::symlink_loop;
+    case EACCES:
+        return FileError::access_denied;
+    case EPERM:
+        return FileError::not_permitted;
+    case EISDIR:
+        return FileError::is_a_directory;
+    case EBADF:
+        return FileError::bad_handle;
+    case EWOULDBLOCK:
+#if EAGAIN != EWOULDBLOCK
+    case EAGAIN:
+#endif
+        return FileError::locked_elsewhere;
+    case ETXTBSY:
+    case EBUSY:
+        return FileError::busy;
+    case EROFS:
+        return FileError::read_only_file_system;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return FileError::no_space;
+    case EFBIG:
+        return FileError::too_large;
+    case EMFILE:
+    case ENFILE:
+        return FileError::too_many_open;
+    case ENAMETOOLONG:
+        return FileError::name_too_long;
+    case EIO:
+        return FileError::io;
+    case ENXIO:
+    case ENODEV:
+        return FileError::no_such_device;
+    case EINTR:
+        return FileError::interrupted;
+    case ENOLCK:
+        return FileError::locks_unavailable;
+    default:
+        return FileError::other;
+    }
+}
 
 OpenResult PosixFileSystem::open(const std::string& path, OpenOptions options)
 {
@@ -74,8 +134,8 @@ OpenResult PosixFileSystem::open(const std::string& path, OpenOptions options)
         flags |= O_NONBLOCK;
     const int handle = ::open(path.c_str(), flags, 0666);
     if (handle < 0)
-        return {.handle = -1, .error = errno};
-    return {.handle = handle, .error = 0};
+        return {.handle = -1, .error = last_error()};
+    return {.handle = handle, .error = FileError::none};
 }
 
 TransferResult PosixFileSystem::read_at(int handle, std::int64_t offset, std::span<std::uint8_t> buffer)
@@ -92,35 +152,36 @@ FileStatus PosixFileSystem::status(int handle)
 {
     struct stat status {};
     if (::fstat(handle, &status) != 0)
-        return {.kind = FileKind::other, .size = 0, .error = errno};
-    return {.kind = kind_of(status.st_mode), .size = static_cast<std::uint64_t>(status.st_size), .error = 0};
+        return {.kind = FileKind::other, .size = 0, .error = last_error()};
+    return {
+        .kind = kind_of(status.st_mode), .size = static_cast<std::uint64_t>(status.st_size), .error = FileError::none};
 }
 
-int PosixFileSystem::lock_exclusive(int handle)
+FileError PosixFileSystem::lock_exclusive(int handle)
 {
     // flock, not fcntl: it holds on a handle opened read-only too, and is not dropped when
     // some other handle on the same file is closed.
-    return ::flock(handle, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    return ::flock(handle, LOCK_EX | LOCK_NB) == 0 ? FileError::none : last_error();
 }
 
-int PosixFileSystem::synchronise(int handle)
+FileError PosixFileSystem::synchronise(int handle)
 {
-    return ::fsync(handle) == 0 ? 0 : errno;
+    return ::fsync(handle) == 0 ? FileError::none : last_error();
 }
 
-int PosixFileSystem::close(int handle)
+FileError PosixFileSystem::close(int handle)
 {
     // After EINTR the handle is gone all the same; closing again could close another file.
     if (::close(handle) == 0 || errno == EINTR)
-        return 0;
-    return errno;
+        return FileError::none;
+    return last_error();
 }
 
 DirectoryListing PosixFileSystem::list_directory(const std::string& path)
 {
     const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.c_str()), ::closedir);
     if (!directory)
-        return {.names = {}, .error = errno};
+        return {.names = {}, .error = last_error()};
     DirectoryListing listing;
     errno = 0;
     while (const dirent* entry = ::readdir(directory.get())) {
@@ -128,7 +189,7 @@ DirectoryListing PosixFileSystem::list_directory(const std::string& path)
         if (name != "." && name != "..")
             listing.names.emplace_back(name);
     }
-    listing.error = errno;
+    listing.error = last_error();
     return listing;
 }
 
@@ -136,8 +197,8 @@ CurrentDirectory PosixFileSystem::current_directory()
 {
     const std::unique_ptr<char, void (*)(void*)> path(::getcwd(nullptr, 0), ::free);
     if (!path)
-        return {.path = {}, .error = errno};
-    return {.path = path.get(), .error = 0};
+        return {.path = {}, .error = last_error()};
+    return {.path = path.get(), .error = FileError::none};
 }
 
 } // namespace vrlx

@@ -1,9 +1,13 @@
-// The host's files through the POSIX calls: one system call per operation, errno as it comes.
+// The host's files through the POSIX calls: one system call per operation, errno mapped
+// onto FileError.
 #pragma once
 
 #include "core/platform/file_system.h"
 
 namespace vrlx {
+
+// The one place where errno becomes a FileError.
+FileError file_error_from_errno(int error) noexcept;
 
 class PosixFileSystem final : public FileSystem {
 public:
@@ -11,9 +15,9 @@ public:
     TransferResult read_at(int handle, std::int64_t offset, std::span<std::uint8_t> buffer) override;
     TransferResult write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override;
     FileStatus status(int handle) override;
-    int lock_exclusive(int handle) override;
-    int synchronise(int handle) override;
-    int close(int handle) override;
+    FileError lock_exclusive(int handle) override;
+    FileError synchronise(int handle) override;
+    FileError close(int handle) override;
     DirectoryListing list_directory(const std::string& path) override;
     CurrentDirectory current_directory() override;
 };

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <numeric>
@@ -137,8 +136,8 @@ TEST_F(BlockFileTest, ReadOnlyFileOpensAndFailsAtItsFirstWrite)
 TEST_F(BlockFileTest, ReadOnlyFileSystemFailsAtTheFirstWriteAsWriteProtected)
 {
     files.add_file("/work/FLOPPY.DAT", counting_bytes(10));
-    files.fail_call(FakeOperation::open, 1, EROFS);
-    files.fail_call(FakeOperation::open, 2, EROFS);
+    files.fail_call(FakeOperation::open, 1, FileError::read_only_file_system);
+    files.fail_call(FakeOperation::open, 2, FileError::read_only_file_system);
     BlockFile file(files);
     file.open_binary("floppy.dat ", 1);
     Bytes block(10);
@@ -185,12 +184,14 @@ TEST_F(BlockFileTest, RefusedOpensLeaveNoFileOpen)
          "busy ", 0, 70},
         {"refused even read-only", [](FakeFileSystem& f) { f.add_file("/work/SECRET", {}, FakePermission::none); },
          "secret ", 75, 75},
-        {"directory full", [](FakeFileSystem& f) { f.fail_call(FakeOperation::open, 1, ENOSPC); }, "full ", 53, 67},
-        {"creation refused", [](FakeFileSystem& f) { f.fail_call(FakeOperation::open, 1, EACCES); }, "no.txt ", 53, 75},
+        {"directory full", [](FakeFileSystem& f) { f.fail_call(FakeOperation::open, 1, FileError::no_space); }, "full ",
+         53, 67},
+        {"creation refused", [](FakeFileSystem& f) { f.fail_call(FakeOperation::open, 1, FileError::access_denied); },
+         "no.txt ", 53, 75},
         {"status fails",
          [](FakeFileSystem& f) {
              f.add_file("/work/ODD");
-             f.fail_call(FakeOperation::status, 1, EIO);
+             f.fail_call(FakeOperation::status, 1, FileError::io);
          },
          "odd ", 57, 57},
         {"empty name", [](FakeFileSystem&) {}, " ", 52, 52},
@@ -249,12 +250,12 @@ TEST_F(BlockFileTest, InterruptedAndShortTransfersAreContinued)
 {
     const auto original = counting_bytes(2000);
     files.add_file("/work/DATA", original);
-    files.fail_call(FakeOperation::read, 1, EINTR);
+    files.fail_call(FakeOperation::read, 1, FileError::interrupted);
     files.shorten_call(FakeOperation::read, 2, 100);
-    files.fail_call(FakeOperation::write, 1, EINTR);
+    files.fail_call(FakeOperation::write, 1, FileError::interrupted);
     files.shorten_call(FakeOperation::write, 2, 3);
     files.shorten_call(FakeOperation::write, 3, 700);
-    files.fail_call(FakeOperation::synchronise, 1, EINTR);
+    files.fail_call(FakeOperation::synchronise, 1, FileError::interrupted);
     BlockFile file(files);
     file.open_binary("data ", 1);
     flip_every_block(file, 0xFF);
@@ -267,7 +268,7 @@ TEST_F(BlockFileTest, DiskFullClosesTheFileThenFails)
 {
     files.add_file("/work/DATA", counting_bytes(1500));
     files.shorten_call(FakeOperation::write, 1, 1000);
-    files.fail_call(FakeOperation::write, 2, ENOSPC);
+    files.fail_call(FakeOperation::write, 2, FileError::no_space);
     BlockFile file(files);
     file.open_binary("data ", 1);
     flip_every_block(file, 1);
@@ -280,7 +281,7 @@ TEST_F(BlockFileTest, DiskFullClosesTheFileThenFails)
 TEST_F(BlockFileTest, DeferredWriteErrorSurfacesAtTheNextWindow)
 {
     files.add_file("/work/DATA", counting_bytes(1024 * 1024 + kBlock));
-    files.fail_call(FakeOperation::write, 1, EIO);
+    files.fail_call(FakeOperation::write, 1, FileError::io);
     BlockFile file(files);
     file.open_binary("data ", 1);
     EXPECT_EQ(failure_number_of([&] { flip_every_block(file, 1); }), 57);
@@ -292,9 +293,9 @@ TEST_F(BlockFileTest, DeferredWriteErrorSurfacesAtTheNextWindow)
 
 TEST_F(BlockFileTest, FailedSynchroniseIsReportedLikeAFailedWrite)
 {
-    const std::pair<int, int> cases[] = {{EIO, 57}, {ENOSPC, 61}};
+    const std::pair<FileError, int> cases[] = {{FileError::io, 57}, {FileError::no_space, 61}};
     for (const auto& [error, number] : cases) {
-        SCOPED_TRACE(error);
+        SCOPED_TRACE(number);
         FakeFileSystem fresh;
         fresh.add_file("/F", counting_bytes(4));
         fresh.fail_call(FakeOperation::synchronise, 1, error);
@@ -312,7 +313,7 @@ TEST_F(BlockFileTest, QuietCloseStillWritesWhatWasPendingAndReportsNothing)
     BlockFile file(files);
     file.open_binary("data ", 1);
     file.write_at(1, 1, Bytes{42});
-    files.fail_call(FakeOperation::synchronise, 1, EIO);
+    files.fail_call(FakeOperation::synchronise, 1, FileError::io);
     file.close_all_quietly();
     EXPECT_EQ(files.contents("/work/DATA").front(), 42);
     EXPECT_EQ(files.open_handles(), 0);

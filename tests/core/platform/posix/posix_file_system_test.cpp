@@ -225,14 +225,14 @@ public:
         return m_host.write_at(handle, offset, bytes);
     }
     FileStatus status(int handle) override { return m_host.status(handle); }
-    int lock_exclusive(int handle) override { return m_host.lock_exclusive(handle); }
-    int synchronise(int handle) override
+    FileError lock_exclusive(int handle) override { return m_host.lock_exclusive(handle); }
+    FileError synchronise(int handle) override
     {
-        const int error = m_host.synchronise(handle);
-        synchronised += error == 0;
+        const FileError error = m_host.synchronise(handle);
+        synchronised += error == FileError::none;
         return error;
     }
-    int close(int handle) override { return m_host.close(handle); }
+    FileError close(int handle) override { return m_host.close(handle); }
     DirectoryListing list_directory(const std::string& path) override { return m_host.list_directory(path); }
     CurrentDirectory current_directory() override { return m_host.current_directory(); }
 
