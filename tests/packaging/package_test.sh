@@ -22,8 +22,8 @@ if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$scratch/cpack" >"$scratch
 fi
 debs=("$scratch"/cpack/*.deb)
 tarballs=("$scratch"/cpack/*.tar.gz)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: no single .deb: ${debs[*]}"; exit 1; }
-[ ${#tarballs[@]} -eq 1 ] && [ -f "${tarballs[0]}" ] || { echo "FAIL: no single .tar.gz"; exit 1; }
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then echo "FAIL: no single .deb: ${debs[*]}"; exit 1; fi
+if [ ${#tarballs[@]} -ne 1 ] || [ ! -f "${tarballs[0]}" ]; then echo "FAIL: no single .tar.gz"; exit 1; fi
 deb=${debs[0]}
 echo "Package: $(basename "$deb")"
 
@@ -77,7 +77,7 @@ run "$root/usr/bin/vrlxt" E NOTE.TXT 42
 cmp -s "$scratch/NOTE.TXT" "$work/NOTE.TXT" && fail "vrlxt E changes nothing"
 run "$root/usr/bin/VRLXT" D NOTE.TXT 42
 cmp -s "$scratch/NOTE.TXT" "$work/NOTE.TXT" || fail "VRLXT D does not undo vrlxt E"
-left=$(ls -A "$work" | tr '\n' ' ')
+left=$(find "$work" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')
 [ "$left" = "NOTE.TXT SAMPLE.TXT " ] || fail "the runs left files behind: $left"
 
 pages=(VRLX vrlx VRLXT vrlxt)
