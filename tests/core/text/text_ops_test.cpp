@@ -2,7 +2,7 @@
 // above 127, and each misuse that fails with 5.
 #include "core/text/text_ops.h"
 
-#include "core/failures/run_time_failure.h"
+#include "tests/support/failure_number.h"
 
 #include <gtest/gtest.h>
 
@@ -74,16 +74,10 @@ TEST(TextOps, FollowTheRulesAtEveryEdge)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        if (c.expected) {
+        if (c.expected)
             EXPECT_EQ(c.operation(), *c.expected);
-            continue;
-        }
-        try {
-            c.operation();
-            ADD_FAILURE() << "no failure";
-        } catch (const RunTimeFailure& failure) {
-            EXPECT_EQ(failure.number(), 5);
-        }
+        else
+            EXPECT_EQ(failure_number_of([&] { c.operation(); }), 5);
     }
 }
 

@@ -6,7 +6,8 @@
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
 #include "tests/support/failure_number.h"
-#include "tests/support/tool_run.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -47,25 +48,14 @@ int status_in_child(const std::function<int()>& body)
 // tools' relative names are used as they stand.
 class PosixFileSystemTest : public ::testing::Test {
 protected:
-    PosixFileSystemTest()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vrlx-XXXXXX").string();
-        m_directory = mkdtemp(pattern.data());
-        chmod(m_directory.c_str(), 0755); // an unprivileged child must reach its files
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_directory);
-    }
-    ~PosixFileSystemTest() override
-    {
-        std::filesystem::current_path(m_previous);
-        std::filesystem::remove_all(m_directory);
-    }
+    PosixFileSystemTest() { std::filesystem::current_path(m_directory.path()); }
+    ~PosixFileSystemTest() override { std::filesystem::current_path(m_previous); }
 
     PosixFileSystem files;
 
 private:
-    std::filesystem::path m_directory;
-    std::filesystem::path m_previous;
+    testing::ScratchDirectory m_directory;
+    std::filesystem::path m_previous = std::filesystem::current_path();
 };
 
 TEST_F(PosixFileSystemTest, ReadOnlyFileOpensForAnUnprivilegedUserAndFailsAtTheFirstWrite)
