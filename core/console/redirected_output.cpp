@@ -59,8 +59,8 @@ void RedirectedOutput::print_glyph_run(std::uint64_t count, std::uint8_t first, 
     for (std::uint64_t done = 0; done < count;) {
         if (m_column > kWidth)
             write_byte('\r');
-        const auto room = static_cast<std::uint64_t>(kWidth - m_column + 1);
-        const std::uint64_t length = std::min(room, count - done);
+        const int room = kWidth - m_column + 1;
+        const std::uint64_t length = std::min(static_cast<std::uint64_t>(room), count - done);
         m_buffer.append(&line[done % 2], static_cast<std::size_t>(length));
         m_column += static_cast<int>(length);
         done += length;
