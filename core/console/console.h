@@ -27,8 +27,8 @@ public:
     void print_text(std::string_view text, LineEnd line_end);
     void print_glyph(std::uint8_t glyph, LineEnd line_end = LineEnd::without);
     // `count` glyphs first, second, first, ..., with the same bytes and the same screen as
-    // print_glyph called for each. On a terminal only the last screenful is drawn, so the cost
-    // of glyphs that do not act on the cursor stays within the cells of the screen; redirected,
+    // print_glyph called for each. On a terminal only the last screenful is drawn, so for a
+    // pair without control bytes the cost stays within the cells of the screen; redirected,
     // the bytes go out in writes of at least RedirectedOutput::kBufferSize.
     void print_glyph_run(std::uint64_t count, std::uint8_t first, std::uint8_t second);
     // Brings the terminal up to date now: before a failure report and before a key is read.

@@ -48,9 +48,10 @@ public:
 
     void clear_display();
     void print_item(std::string_view item, LineEnd line_end);
-    // `count` one-byte items without line ends, `first`, `second`, `first`, ... Glyphs that
-    // act on the cursor are printed one by one; for every other pair the cost stays within
-    // the cells of the screen however long the run, as only its last screenful can be seen.
+    // `count` one-byte items without line ends, `first`, `second`, `first`, ... A pair with a
+    // byte that acts (a control byte above) is printed item by item; for any other pair the
+    // cost stays within the cells of the screen however long the run, as only its last
+    // screenful can be seen.
     void print_glyph_run(std::uint64_t count, std::uint8_t first, std::uint8_t second);
 
 private:
