@@ -1,65 +1,71 @@
-// The cost of a progress line: a million glyphs through Console, shown on a terminal (whose
-// writes are discarded, on the real clock) and redirected.
+// The cost of a progress line of a million glyphs through Console, shown on a terminal (whose
+// writes are discarded, on the real clock) and redirected: glyph by glyph, and as one run.
 #include "core/console/console.h"
-#include "core/platform/terminal.h"
+#include "tests/support/discarding_terminal.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstddef>
+#include <cstdint>
+#include <functional>
 
+namespace vrlx {
 namespace {
 
-class DiscardingTerminal final : public vrlx::Terminal {
-public:
-    explicit DiscardingTerminal(bool output_terminal) : m_output_terminal(output_terminal) {}
-
-    bool output_is_terminal() override { return m_output_terminal; }
-    bool input_is_terminal() override { return false; }
-    std::optional<vrlx::TerminalSize> size() override { return vrlx::TerminalSize{}; }
-    void write_output(std::string_view bytes) override
-    {
-        m_bytes_written += bytes.size();
-        benchmark::DoNotOptimize(bytes.data());
-    }
-    void pause(std::chrono::milliseconds) override {}
-    void discard_pending_input() override {}
-    void read_key_without_echo() override {}
-    std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-
-    std::size_t bytes_written() const { return m_bytes_written; }
-
-private:
-    bool m_output_terminal;
-    std::size_t m_bytes_written = 0;
-};
+using testing::DiscardingTerminal;
+using testing::StandardOutput;
 
 constexpr int kGlyphs = 1'000'000;
 
-void print_million_glyphs(benchmark::State& state, bool output_terminal)
+void print_progress_line(benchmark::State& state, StandardOutput output, const std::function<void(Console&)>& glyphs)
 {
-    DiscardingTerminal terminal(output_terminal);
+    DiscardingTerminal terminal(output);
     for (auto _ : state) {
-        vrlx::Console console(terminal);
+        Console console(terminal);
         console.clear_display();
-        for (int block = 0; block < kGlyphs; ++block)
-            console.print_glyph(static_cast<std::uint8_t>(24 + block % 2));
-        console.print_text("\xEA\xEA", vrlx::LineEnd::with);
+        glyphs(console);
+        console.print_text("\xEA\xEA", LineEnd::with);
     }
+    const auto iterations = static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kGlyphs);
-    state.counters["written_bytes_per_run"] =
-        benchmark::Counter(static_cast<double>(terminal.bytes_written()) / static_cast<double>(state.iterations()));
+    state.counters["written_bytes_per_run"] = static_cast<double>(terminal.bytes_written()) / iterations;
+    state.counters["bytes_per_write"] =
+        static_cast<double>(terminal.bytes_written()) / static_cast<double>(terminal.writes());
 }
 
-void BM_TerminalViewMillionGlyphs(benchmark::State& state)
+void one_by_one(Console& console)
 {
-    print_million_glyphs(state, true);
+    for (int block = 0; block < kGlyphs; ++block)
+        console.print_glyph(static_cast<std::uint8_t>(24 + block % 2));
 }
-BENCHMARK(BM_TerminalViewMillionGlyphs)->Unit(benchmark::kMillisecond);
 
-void BM_RedirectedMillionGlyphs(benchmark::State& state)
+void as_one_run(Console& console)
 {
-    print_million_glyphs(state, false);
+    console.print_glyph_run(kGlyphs, 24, 25);
 }
-BENCHMARK(BM_RedirectedMillionGlyphs)->Unit(benchmark::kMillisecond);
+
+void terminal_glyph_by_glyph(benchmark::State& state)
+{
+    print_progress_line(state, StandardOutput::terminal, one_by_one);
+}
+BENCHMARK(terminal_glyph_by_glyph)->Unit(benchmark::kMillisecond);
+
+void terminal_glyph_run(benchmark::State& state)
+{
+    print_progress_line(state, StandardOutput::terminal, as_one_run);
+}
+BENCHMARK(terminal_glyph_run)->Unit(benchmark::kMicrosecond);
+
+void redirected_glyph_by_glyph(benchmark::State& state)
+{
+    print_progress_line(state, StandardOutput::redirected, one_by_one);
+}
+BENCHMARK(redirected_glyph_by_glyph)->Unit(benchmark::kMillisecond);
+
+void redirected_glyph_run(benchmark::State& state)
+{
+    print_progress_line(state, StandardOutput::redirected, as_one_run);
+}
+BENCHMARK(redirected_glyph_run)->Unit(benchmark::kMillisecond);
 
 } // namespace
+} // namespace vrlx

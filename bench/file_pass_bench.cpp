@@ -5,9 +5,9 @@
 #include "core/files/block_file.h"
 #include "core/keys/key_stream.h"
 #include "core/platform/posix/posix_file_system.h"
-#include "core/platform/terminal.h"
 #include "core/tool/pen_list.h"
 #include "engine/pass_engine.h"
+#include "tests/support/discarding_terminal.h"
 #include "text_tool/text_transform.h"
 
 #include <benchmark/benchmark.h>
@@ -18,18 +18,6 @@
 
 namespace vrlx {
 namespace {
-
-class DiscardingTerminal : public Terminal {
-public:
-    bool output_is_terminal() override { return false; }
-    bool input_is_terminal() override { return false; }
-    std::optional<TerminalSize> size() override { return std::nullopt; }
-    void write_output(std::string_view) override {}
-    void pause(std::chrono::milliseconds) override {}
-    void discard_pending_input() override {}
-    void read_key_without_echo() override {}
-    std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-};
 
 constexpr std::uint64_t kFileSize = 64ull << 20;
 
@@ -49,7 +37,7 @@ void run_pass(benchmark::State& state, ByteTransform& transform)
 {
     const std::string name = bench_file().string() + " ";
     PosixFileSystem file_system;
-    DiscardingTerminal terminal;
+    testing::DiscardingTerminal terminal(testing::StandardOutput::redirected);
     PenList pens;
     pens.add(1234.5f);
     for (auto _ : state) {

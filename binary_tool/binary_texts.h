@@ -12,6 +12,8 @@ inline constexpr BuildIdentity kBuildIdentity{"VL6-0", "930305", "950404", "HQTW
 // Where the failure report says a failure happened: the module name padded to 8.
 inline constexpr std::string_view kFailurePlace = "module VRLX    ";
 
+// Most usage and notice lines are the text tool's too. Each tool keeps its lists whole, as one
+// fixed text of its own that can be read and changed in one place.
 inline constexpr std::array<std::string_view, 10> kUsageLines{
     "You have given me impropper information. Try again.",
     "I will encrypt (or decrypt) and OVERWRITE your original file. Backup accordingly",

@@ -6,6 +6,9 @@
 #include "core/files/block_file.h"
 #include "core/tool/build_identity.h"
 #include "engine/pass_engine.h"
+#include "engine/progress_glyphs.h"
+
+#include <string>
 
 namespace vrlx {
 
@@ -17,12 +20,12 @@ void rewrite_file(Console& console, BlockFile& files, KeyStream& key_stream, std
     print_lines(console, notice_block);
     console.print_text("Busy flipping bits in file ", LineEnd::without);
     console.print_text(file_name, LineEnd::without);
-    console.print_glyph(224);
+    console.print_glyph(kProgressStartGlyph);
 
     PassEngine(files, console, key_stream).run_passes(kFileNumber, pens, transform);
 
     files.close_all();
-    console.print_text("\xEA\xEA", LineEnd::with);
+    console.print_text(std::string(2, static_cast<char>(kProgressEndGlyph)), LineEnd::with);
 }
 
 } // namespace vrlx

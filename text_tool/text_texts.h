@@ -14,6 +14,8 @@ inline constexpr BuildIdentity kBuildIdentity{"VLXT1-0", "940407", "950404", "HQ
 // Where the failure report says a failure happened: a line number and the module name padded to 8.
 inline constexpr std::string_view kFailurePlace = "line 0 of module VRLXT   ";
 
+// Most usage and notice lines are the binary tool's too. Each tool keeps its lists whole, as one
+// fixed text of its own that can be read and changed in one place.
 inline constexpr std::array<std::string_view, 10> kUsageLines{
     "You have given me impropper information. Try again.",
     "I will encrypt (or decrypt) and OVERWRITE your original file. Backup accordingly",

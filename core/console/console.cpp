@@ -1,88 +1,48 @@
-// Chooses, once, between the display shown on the terminal and redirected bytes.
+// Every call goes to the one output chosen at the start.
 #include "core/console/console.h"
 
-#include "core/console/display_model.h"
-#include "core/console/redirected_output.h"
-#include "core/console/terminal_view.h"
 #include "core/platform/terminal.h"
 
-#include <optional>
-#include <string_view>
+#include <utility>
 
 namespace vrlx {
 
-class Console::Implementation {
-public:
-    explicit Implementation(Terminal& terminal)
-    {
-        if (terminal.output_is_terminal()) {
-            m_model.emplace(terminal.size());
-            m_view.emplace(*m_model, terminal);
-        } else {
-            m_redirected.emplace(terminal);
-        }
-    }
-
-    void clear_display()
-    {
-        if (m_model) {
-            m_model->clear_display();
-            m_view->refresh_if_due();
-        }
-    }
-
-    void print_item(std::string_view item, LineEnd line_end)
-    {
-        if (m_model) {
-            m_model->print_item(item, line_end);
-            m_view->refresh_if_due();
-        } else {
-            m_redirected->print_item(item, line_end);
-        }
-    }
-
-    void flush()
-    {
-        if (m_view)
-            m_view->refresh();
-        else
-            m_redirected->flush();
-    }
-
-private:
-    std::optional<DisplayModel> m_model;
-    std::optional<TerminalView> m_view;
-    std::optional<RedirectedOutput> m_redirected;
-};
-
-Console::Console(Terminal& terminal) : m_implementation(std::make_unique<Implementation>(terminal))
+Console::Console(Terminal& terminal) : m_output(output_for(terminal))
 {
 }
 
-Console::~Console()
+// Built in place: neither output can be moved.
+Console::Output Console::output_for(Terminal& terminal)
 {
-    m_implementation->flush();
+    if (terminal.output_is_terminal())
+        return Output(std::in_place_type<TerminalDisplay>, terminal);
+    return Output(std::in_place_type<RedirectedOutput>, terminal);
 }
 
 void Console::clear_display()
 {
-    m_implementation->clear_display();
+    std::visit([](auto& output) { output.clear_display(); }, m_output);
 }
 
 void Console::print_text(std::string_view text, LineEnd line_end)
 {
-    m_implementation->print_item(text, line_end);
+    std::visit([&](auto& output) { output.print_item(text, line_end); }, m_output);
 }
 
 void Console::print_glyph(std::uint8_t glyph, LineEnd line_end)
 {
     const char byte = static_cast<char>(glyph);
-    m_implementation->print_item(std::string_view(&byte, 1), line_end);
+    print_text(std::string_view(&byte, 1), line_end);
+}
+
+void Console::print_glyph_run(std::uint64_t count, std::uint8_t first, std::uint8_t second)
+{
+    std::visit([&](auto& output) { output.print_glyph_run(count, first, second); }, m_output);
 }
 
 void Console::flush()
 {
-    m_implementation->flush();
+    std::visit([](auto& output) { output.flush(); }, m_output);
 }
 
 } // namespace vrlx

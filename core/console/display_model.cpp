@@ -1,7 +1,10 @@
 // The display's rules: fit, wrap, scroll, tab stops and the control bytes.
 #include "core/console/display_model.h"
 
+#include "core/console/fit_rule.h"
+
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <utility>
 
@@ -12,18 +15,35 @@ namespace {
 constexpr int kTabWidth = 8;
 
 // The bytes that act instead of showing their glyph.
-enum : std::uint8_t {
-    kBell = 7,
-    kTab = 9,
-    kLineFeed = 10,
-    kHome = 11,
-    kFormFeed = 12,
-    kCarriageReturn = 13,
-    kCursorRight = 28,
-    kCursorLeft = 29,
-    kCursorUp = 30,
-    kCursorDown = 31,
-};
+constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kHome = 11;
+constexpr std::uint8_t kFormFeed = 12;
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kCursorRight = 28;
+constexpr std::uint8_t kCursorLeft = 29;
+constexpr std::uint8_t kCursorUp = 30;
+constexpr std::uint8_t kCursorDown = 31;
+
+constexpr bool acts(std::uint8_t byte)
+{
+    switch (byte) {
+    case kBell:
+    case kTab:
+    case kLineFeed:
+    case kHome:
+    case kFormFeed:
+    case kCarriageReturn:
+    case kCursorRight:
+    case kCursorLeft:
+    case kCursorUp:
+    case kCursorDown:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // A terminal may claim any size; the model and the view each hold a cell per position and
 // scan them all at every refresh, so a claimed size beyond this is cut down to it.
@@ -37,12 +57,6 @@ TerminalSize usable_size(std::optional<TerminalSize> size)
 }
 
 } // namespace
-
-bool item_fits(std::size_t length, int column, int width)
-{
-    const long room = static_cast<long>(width) - column + 1;
-    return length <= kLongestFittingItem && static_cast<long>(length) <= room;
-}
 
 DisplayModel::DisplayModel(std::optional<TerminalSize> size)
     : m_columns(usable_size(size).columns)
@@ -89,8 +103,51 @@ void DisplayModel::print_item(std::string_view item, LineEnd line_end)
         this->line_end();
 }
 
+void DisplayModel::print_glyph_run(std::uint64_t count, std::uint8_t first, std::uint8_t second)
+{
+    const std::array<std::uint8_t, 2> pair{first, second};
+    if (acts(first) || acts(second)) {
+        for (std::uint64_t index = 0; index < count; ++index) {
+            const char byte = static_cast<char>(pair[index % 2]);
+            print_item(std::string_view(&byte, 1), LineEnd::without);
+        }
+        return;
+    }
+    // A one-byte item fits unless the cursor is past the last column, and then the glyph wraps
+    // to the next row just as the fit rule's line end would take it there.
+    for (std::uint64_t index = skip_scrolled_away(count); index < count; ++index)
+        put_glyph(pair[index % 2]);
+}
+
+// Glyphs that do not act fill the rest of the cursor's row and then one row after another,
+// each begun by a line end. When more rows follow than the window holds, the window ends up
+// showing the last window_rows() of them only: the last one scrolled in blank and the others
+// written whole. So the glyphs before those rows are skipped, and the cursor is put where
+// they would have left it: at the end of a row, as far down as the line ends would take it.
+// Returns the number of glyphs skipped.
+std::uint64_t DisplayModel::skip_scrolled_away(std::uint64_t count)
+{
+    const auto width = static_cast<std::uint64_t>(m_columns);
+    const auto window = static_cast<std::uint64_t>(window_rows());
+    const std::uint64_t room = m_column <= m_columns ? width - static_cast<std::uint64_t>(m_column) + 1 : 0;
+    if (count <= room)
+        return 0;
+    const std::uint64_t later_rows = (count - room - 1) / width + 1;
+    if (later_rows <= window)
+        return 0;
+    const std::uint64_t hidden_rows = later_rows - window;
+    const std::uint64_t rows_below = window - static_cast<std::uint64_t>(m_row);
+    m_row = hidden_rows >= rows_below ? window_rows() : m_row + static_cast<int>(hidden_rows);
+    m_column = m_columns + 1;
+    return room + hidden_rows * width;
+}
+
 void DisplayModel::write_byte(std::uint8_t byte)
 {
+    if (!acts(byte)) {
+        put_glyph(byte);
+        return;
+    }
     switch (byte) {
     case kBell:
         ++m_bells_rung;
@@ -124,7 +181,7 @@ void DisplayModel::write_byte(std::uint8_t byte)
         m_row = std::min(m_row + 1, window_rows());
         break;
     default:
-        put_glyph(byte);
+        assert(!"every byte that acts has its case");
         break;
     }
 }

@@ -2,10 +2,9 @@
 // and the rules by which printed items move it. The terminal view only copies it out.
 #pragma once
 
-#include "core/console/console.h"
+#include "core/console/line_end.h"
 #include "core/platform/terminal.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,18 +15,12 @@ namespace vrlx {
 
 // Light grey on black: the attribute the tools print with and clear to.
 inline constexpr std::uint8_t kDefaultAttribute = 0x07;
-inline constexpr std::size_t kLongestFittingItem = 255;
 
 struct Cell {
     std::uint8_t character = ' ';
     std::uint8_t attribute = kDefaultAttribute;
     bool operator==(const Cell&) const = default;
 };
-
-// The fit rule shared by the display and redirected output. `column` may lie past the end of
-// the line (width + 1 after a glyph in the last column, more when redirected), so the room
-// left can be zero or negative.
-bool item_fits(std::size_t length, int column, int width);
 
 // Rows and columns count from 1. The text window is every row but the last; the cursor never
 // leaves it, so printing never touches the last row. The cursor's column is width + 1 after a
@@ -55,6 +48,11 @@ public:
 
     void clear_display();
     void print_item(std::string_view item, LineEnd line_end);
+    // `count` one-byte items without line ends, `first`, `second`, `first`, ... A pair with a
+    // byte that acts (a control byte above) is printed item by item; for any other pair the
+    // cost stays within the cells of the screen however long the run, as only its last
+    // screenful can be seen.
+    void print_glyph_run(std::uint64_t count, std::uint8_t first, std::uint8_t second);
 
 private:
     Cell& cell_at(int row, int column);
@@ -64,6 +62,7 @@ private:
     void line_end();
     void clear_rows(int first_row, int last_row);
     void scroll_window();
+    std::uint64_t skip_scrolled_away(std::uint64_t count);
 
     int m_columns;
     int m_rows;

@@ -35,7 +35,7 @@ constexpr std::array<std::pair<int, std::string_view>, 19> kMessages{{
 std::string_view failure_message(int number) noexcept
 {
     for (const auto& [known, message] : kMessages) {
-        if (known == number && !message.empty())
+        if (known == number)
             return message;
     }
     return "Unprintable error";

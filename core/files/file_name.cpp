@@ -142,7 +142,7 @@ FileName parse_file_name(std::string_view name, CallSite site)
     }
     // Every component must be there: "C:", "DIR\" and "A\\B" name no file.
     while (true) {
-        const auto end = std::ranges::find_if(rest, is_separator);
+        const auto* const end = std::ranges::find_if(rest, is_separator);
         const std::string component(rest.begin(), end);
         if (component.empty())
             throw RunTimeFailure(kFailureBadFileName, site);

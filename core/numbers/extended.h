@@ -8,7 +8,7 @@
 namespace vrlx {
 
 // Exact products of two significands; the marker keeps pedantic builds quiet about the type.
-__extension__ typedef unsigned __int128 Unsigned128;
+__extension__ using Unsigned128 = unsigned __int128;
 
 enum class Sign : std::uint8_t { positive, negative };
 

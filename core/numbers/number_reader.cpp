@@ -8,6 +8,7 @@
 #include "core/numbers/power_of_ten_table.h"
 
 #include <algorithm>
+#include <compare>
 #include <cstdint>
 #include <limits>
 
@@ -162,7 +163,7 @@ double scaled_value(const Mantissa& mantissa, int exponent, CallSite site)
     const int scale =
         std::clamp(exponent + mantissa.point_position - kSignificantDigits, kSmallestScale, kLargestScale);
     const Extended value = apply_power_of_ten(Extended::from_integer(digits), scale);
-    if (value.compare_magnitude(kLargestDouble) >= 0)
+    if (std::is_gteq(value.compare_magnitude(kLargestDouble)))
         throw RunTimeFailure(kFailureOverflow, site);
     return value.to_double();
 }

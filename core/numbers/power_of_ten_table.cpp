@@ -13,7 +13,7 @@ namespace {
 constexpr int kEntriesPerSign = 19;
 constexpr std::array<int, 3> kGroupStart{0, 7, 14};
 
-constexpr std::array<PowerOfTen, 2 * kEntriesPerSign> kEntries{{
+constexpr std::array<PowerOfTen, 2 * std::size_t{kEntriesPerSign}> kEntries{{
     {1, Extended(Sign::positive, 3, 0xA000000000000000)},
     {2, Extended(Sign::positive, 6, 0xC800000000000000)},
     {3, Extended(Sign::positive, 9, 0xFA00000000000000)},

@@ -8,6 +8,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <compare>
 #include <cstdlib>
 
 namespace vrlx {
@@ -110,7 +111,7 @@ std::string format_single(float value)
     const Extended magnitude = Extended::from_single(std::fabs(value));
     int exponent = estimate_decimal_exponent(magnitude);
     Extended fraction = apply_power_of_ten(magnitude, -exponent);
-    if (fraction.compare_magnitude(kNormalisationBound) >= 0) {
+    if (std::is_gteq(fraction.compare_magnitude(kNormalisationBound))) {
         ++exponent;
         fraction = apply_power_of_ten(fraction, -1);
     }

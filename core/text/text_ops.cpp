@@ -45,15 +45,6 @@ Text text_right(std::string_view s, int n, CallSite site)
     return Text(s.substr(s.size() - at_most(s, n)));
 }
 
-Text text_mid(std::string_view s, int i, int n, CallSite site)
-{
-    require(i >= 1 && n >= 0, site);
-    const auto start = static_cast<std::size_t>(i - 1);
-    if (start >= s.size())
-        return {};
-    return Text(s.substr(start, static_cast<std::size_t>(n)));
-}
-
 Text text_trim_leading(std::string_view s)
 {
     const auto first = s.find_first_not_of(kBlank);
@@ -79,24 +70,6 @@ Text text_upper(std::string_view s)
 int text_length(std::string_view s)
 {
     return static_cast<int>(s.size());
-}
-
-int text_code(std::string_view s, CallSite site)
-{
-    require(!s.empty(), site);
-    return static_cast<unsigned char>(s.front());
-}
-
-Text text_char(int c, CallSite site)
-{
-    require(c >= 0 && c <= 255, site);
-    return Text(1, static_cast<char>(c));
-}
-
-Text text_blanks(int n, CallSite site)
-{
-    require(n >= 0 && n <= kTextCapacity, site);
-    return Text(static_cast<std::size_t>(n), kBlank);
 }
 
 Text text_join(std::string_view a, std::string_view b, CallSite site)

@@ -3,32 +3,25 @@
 #include "binary_tool/byte_cipher.h"
 
 #include "tests/support/block_form_check.h"
+#include "tests/support/random_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace vrlx {
 namespace {
 
-std::vector<std::uint8_t> random_bytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::vector<std::uint8_t> bytes(count);
-    for (auto& value : bytes)
-        value = static_cast<std::uint8_t>(byte(generator));
-    return bytes;
-}
+using Bytes = std::vector<std::uint8_t>;
+using testing::random_bytes;
 
 TEST(ByteCipher, BlockFormMatchesOneByteAtATimeAcrossConsecutiveCalls)
 {
     ByteCipher cipher;
-    testing::expect_block_form_matches(cipher, &ByteCipher::transform_byte, random_bytes(6000, 1), 0x123456);
+    testing::expect_block_form_matches(cipher, &ByteCipher::transform_byte, random_bytes<Bytes>(6000, 1), 0x123456);
 }
 
 TEST(ByteCipher, CombinesWithTheTabulatedKeyBytes)
@@ -75,7 +68,7 @@ TEST(ByteCipher, EncryptsWithTheKeyBytesOfThePen)
     const float pens[] = {1.0f, 2.0f, 3.14159f, std::bit_cast<float>(0x42FFFFFFu), 1.0e-44f};
     for (const float pen : pens) {
         SCOPED_TRACE(::testing::Message() << std::hexfloat << pen);
-        std::vector<std::uint8_t> bytes = random_bytes(1300, 2);
+        std::vector<std::uint8_t> bytes = random_bytes<Bytes>(1300, 2);
         const std::vector<std::uint8_t> original = bytes;
         const std::vector<std::uint8_t> keys = key_bytes_by_hand(pen, bytes.size());
         KeyStream stream;
@@ -88,7 +81,7 @@ TEST(ByteCipher, EncryptsWithTheKeyBytesOfThePen)
 
 TEST(ByteCipher, SamePenTwiceRestoresTheBytes)
 {
-    const std::vector<std::uint8_t> original = random_bytes(2000, 3);
+    const std::vector<std::uint8_t> original = random_bytes<Bytes>(2000, 3);
     std::vector<std::uint8_t> bytes = original;
     ByteCipher cipher;
     KeyStream stream;

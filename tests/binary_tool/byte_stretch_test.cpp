@@ -4,11 +4,11 @@
 
 #include "binary_tool/byte_cipher.h"
 #include "core/keys/key_stream.h"
+#include "tests/support/random_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace vrlx {
@@ -16,10 +16,7 @@ namespace {
 
 TEST(ByteStretchTransform, StretchesInAnyOrderMatchPassAfterPass)
 {
-    std::mt19937 generator(5);
-    std::vector<std::uint8_t> original(20000);
-    for (auto& byte : original)
-        byte = static_cast<std::uint8_t>(generator());
+    const auto original = testing::random_bytes<std::vector<std::uint8_t>>(20000, 5);
     for (int count = 1; count <= PenList::kCapacity; ++count) {
         SCOPED_TRACE(::testing::Message() << count << " pens");
         PenList pens;

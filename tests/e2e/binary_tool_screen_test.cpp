@@ -1,6 +1,7 @@
 // A real VRLX run on an 80 by 25 terminal: the screen it leaves and where the cursor stands.
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/tmux_session.h"
-#include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
 

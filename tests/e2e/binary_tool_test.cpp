@@ -1,6 +1,9 @@
 // The built VRLX on real files with redirected output: every end of a run, byte for byte.
 #include "binary_tool/binary_texts.h"
 #include "tests/support/expected_output.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // The console on a real terminal (a tmux pane) and on real redirections: what the screen
 // shows, where the cursor is left, and that a closed pipe ends nothing.
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/tmux_session.h"
-#include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,6 @@ std::string repeated(const std::string& text, int times)
     for (int time = 0; time < times; ++time)
         result += text;
     return result;
-}
-
-std::filesystem::path scratch(const std::string& name)
-{
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::filesystem::temp_directory_path() / (std::string("vrlx-console-") + test->name() + "-" + name);
 }
 
 TEST(ConsoleScreen, ShowsGlyphPicturesWrapsAndScrollsTheWindowInARealTerminal)
@@ -50,11 +45,11 @@ TEST(ConsoleScreen, ShowsGlyphPicturesWrapsAndScrollsTheWindowInARealTerminal)
 
 TEST(ConsoleScreen, WritesTheBytesThemselvesWhenRedirectedToAFile)
 {
-    const auto output = scratch("output");
+    const testing::ScratchDirectory directory;
+    const auto output = directory / "output";
     const std::string command = std::string("'") + VRLX_CONSOLE_DEMO + "' screen > '" + output.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string bytes = testing::read_file(output);
-    std::filesystem::remove(output);
     const std::string start("Scrolled away\r\nGlyphs: \x18\x19\x12\xE0\xEA\x01\x03\xB0\xDB\0\x7F\r\n", 36);
     EXPECT_EQ(bytes.substr(0, start.size()), start);
     EXPECT_TRUE(bytes.ends_with("Line 17\r\nDone"));
@@ -62,13 +57,12 @@ TEST(ConsoleScreen, WritesTheBytesThemselvesWhenRedirectedToAFile)
 
 TEST(ConsoleScreen, EndsNormallyWhenTheReaderClosesThePipe)
 {
-    const auto status = scratch("status");
+    const testing::ScratchDirectory directory;
+    const auto status = directory / "status";
     const std::string command = std::string("('") + VRLX_CONSOLE_DEMO + "' flood; echo $? > '" + status.string() +
                                 "') | head -c 1000 > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string recorded = testing::read_file(status);
-    std::filesystem::remove(status);
-    EXPECT_EQ(recorded, "0\n");
+    EXPECT_EQ(testing::read_file(status), "0\n");
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // The built VRLXT on real files with redirected output: every end of a run, byte for byte.
 #include "tests/support/expected_output.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/tool_run.h"
 #include "text_tool/text_texts.h"
 

@@ -5,7 +5,6 @@ namespace vrlx::testing {
 
 void FakeTerminal::write_output(std::string_view bytes)
 {
-    ++write_calls;
     if (!output_broken)
         output.append(bytes);
 }

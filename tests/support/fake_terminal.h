@@ -16,7 +16,6 @@ public:
     bool input_terminal = false;
     std::optional<TerminalSize> terminal_size;
     std::string output; // every byte written, in order
-    int write_calls = 0;
     int keys_read = 0;
     int input_discards = 0;
     std::chrono::milliseconds paused{0};

@@ -1,12 +1,11 @@
 // The tmux runner, driven through the shell so that it needs nothing beyond the standard library.
 #include "tests/support/tmux_session.h"
 
-#include "tests/support/tool_run.h"
+#include "tests/support/file_contents.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 #include <sstream>
 #include <thread>
 
@@ -28,13 +27,6 @@ std::string quoted(const std::string& word)
     return result + "'";
 }
 
-std::string unique_name()
-{
-    std::random_device device;
-    return "vrlx-test-" + std::to_string(device()) + "-" +
-           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-}
-
 } // namespace
 
 bool TmuxSession::available()
@@ -43,11 +35,9 @@ bool TmuxSession::available()
 }
 
 TmuxSession::TmuxSession(const std::vector<std::string>& command, int columns, int rows)
-    : m_socket(unique_name())
-    , m_directory(std::filesystem::temp_directory_path() / m_socket)
+    : m_socket("vrlx-test-" + m_directory.path().filename().string())
     , m_rows(rows)
 {
-    std::filesystem::create_directories(m_directory);
     const std::string status = (m_directory / "status").string();
     // The shell records the status, then keeps the pane open without printing anything.
     std::string arguments = "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
@@ -64,8 +54,6 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, int columns, i
 TmuxSession::~TmuxSession()
 {
     tmux("kill-server");
-    std::error_code ignored;
-    std::filesystem::remove_all(m_directory, ignored);
 }
 
 int TmuxSession::wait_for_exit(std::chrono::milliseconds timeout)

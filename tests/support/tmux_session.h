@@ -2,8 +2,9 @@
 // the screen a real terminal would show.
 #pragma once
 
+#include "tests/support/scratch_directory.h"
+
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,8 @@ private:
     bool tmux(const std::string& arguments) const;
     std::string run_and_read(const std::string& arguments) const;
 
-    std::string m_socket;
-    std::filesystem::path m_directory;
+    ScratchDirectory m_directory; // the status and the captured output
+    std::string m_socket; // named after the directory, and so as unique
     int m_rows;
 };
 

@@ -3,12 +3,6 @@
 #include "tests/support/tool_run.h"
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <sstream>
-#include <stdexcept>
-#include <stdlib.h>
 #include <system_error>
 
 #include <fcntl.h>
@@ -85,47 +79,6 @@ ToolResult run_tool(const std::string& program, const std::vector<std::string>& 
     if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
     return result;
-}
-
-ScratchDirectory::ScratchDirectory()
-{
-    char pattern[] = "/tmp/VXXXXXXX";
-    if (::mkdtemp(pattern) == nullptr)
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    m_path = pattern;
-    // Reachable by the unprivileged user that some tests run the tools as.
-    std::filesystem::permissions(m_path, std::filesystem::perms::all);
-}
-
-ScratchDirectory::~ScratchDirectory()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-std::string random_bytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(count, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator() & 0xFF);
-    return bytes;
-}
-
-std::string read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
 }
 
 } // namespace vrlx::testing

@@ -3,12 +3,12 @@
 #include "text_tool/text_stretch.h"
 
 #include "core/keys/key_stream.h"
+#include "tests/support/random_bytes.h"
 #include "text_tool/text_transform.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace vrlx {
@@ -16,10 +16,7 @@ namespace {
 
 TEST(TextStretchTransform, StretchesMatchPassAfterPassInBothModes)
 {
-    std::mt19937 generator(9);
-    std::vector<std::uint8_t> original(20000);
-    for (auto& byte : original)
-        byte = static_cast<std::uint8_t>(generator());
+    const auto original = testing::random_bytes<std::vector<std::uint8_t>>(20000, 9);
     for (const TextMode mode : {TextMode::encrypt, TextMode::decrypt}) {
         for (int count = 1; count <= PenList::kCapacity; ++count) {
             SCOPED_TRACE(::testing::Message() << count << " pens, mode " << static_cast<int>(mode));

@@ -97,35 +97,31 @@ TEST(RedirectedOutput, HoldsTheBytesUntilFlushedOrDestroyed)
         Console console(terminal);
         console.print_text("one", LineEnd::with);
         console.print_text("two", LineEnd::without);
-        EXPECT_EQ(terminal.write_calls, 0);
+        EXPECT_EQ(terminal.output, "");
         console.flush();
         EXPECT_EQ(terminal.output, "one\r\ntwo");
-        EXPECT_EQ(terminal.write_calls, 1);
         console.print_text("three", LineEnd::without);
-        console.flush();
-        console.flush();
-        EXPECT_EQ(terminal.write_calls, 2) << "nothing to write, no write";
-        console.print_text("four", LineEnd::without);
+        EXPECT_EQ(terminal.output, "one\r\ntwo");
     }
-    EXPECT_EQ(terminal.output, "one\r\ntwothreefour");
-    EXPECT_EQ(terminal.write_calls, 3);
+    EXPECT_EQ(terminal.output, "one\r\ntwothree");
 }
 
-TEST(RedirectedOutput, WritesALongRunInBufferFulsWithoutLosingAByte)
+// Memory does not grow with the output: a full buffer goes out before the next print.
+TEST(RedirectedOutput, WritesALongRunAsItGoesWithoutLosingAByte)
 {
     testing::FakeTerminal terminal;
     std::string expected;
     {
         Console console(terminal);
-        for (int line = 0; line < 10000; ++line) {
+        for (int line = 0; expected.size() <= 2 * RedirectedOutput::kBufferSize; ++line) {
             const std::string text = "line " + std::to_string(line);
             console.print_text(text, LineEnd::with);
             expected += text + "\r\n";
         }
+        EXPECT_GE(terminal.output.size(), RedirectedOutput::kBufferSize);
+        EXPECT_TRUE(expected.starts_with(terminal.output));
     }
     EXPECT_EQ(terminal.output, expected);
-    EXPECT_GT(terminal.write_calls, 1);
-    EXPECT_LE(terminal.write_calls, static_cast<int>(expected.size() / RedirectedOutput::kBufferSize) + 1);
 }
 
 } // namespace

@@ -45,22 +45,23 @@ TEST(TerminalView, WritesOnlyWhenTheRefreshIntervalHasPassedOrOnFlush)
     Console console(terminal);
     console.clear_display();
     console.print_text("banner", LineEnd::with);
-    EXPECT_EQ(terminal.write_calls, 0);
-
     terminal.advance_clock(TerminalView::kRefreshInterval - 1ms);
     console.print_glyph(24);
-    EXPECT_EQ(terminal.write_calls, 0);
+    EXPECT_EQ(terminal.output, "");
+
     terminal.advance_clock(1ms);
     console.print_glyph(25);
-    EXPECT_EQ(terminal.write_calls, 1);
+    const std::string first_refresh = terminal.output;
+    EXPECT_NE(first_refresh.find("banner"), std::string::npos);
     for (int glyph = 0; glyph < 1000; ++glyph)
         console.print_glyph(24);
-    EXPECT_EQ(terminal.write_calls, 1) << "the clock stood still";
+    EXPECT_EQ(terminal.output, first_refresh) << "the clock stood still";
 
     console.flush();
-    EXPECT_EQ(terminal.write_calls, 2);
+    const std::string flushed = terminal.output;
+    EXPECT_GT(flushed.size(), first_refresh.size());
     console.flush();
-    EXPECT_EQ(terminal.write_calls, 2) << "nothing changed, nothing written";
+    EXPECT_EQ(terminal.output, flushed) << "nothing changed, nothing written";
 }
 
 TEST(TerminalView, ClearsTheTerminalOnceAndThenSendsOnlyTheChangedCells)

@@ -18,7 +18,7 @@ TEST(FailureTrap, RecordsTheNumberOfACaughtFailure)
     EXPECT_FALSE(trap.catches([] {}));
     EXPECT_TRUE(trap.catches([] { throw RunTimeFailure(64); }));
     EXPECT_EQ(trap.failure_number(), 64);
-    EXPECT_EQ(trap.failure_number(), 64);
+    EXPECT_EQ(trap.failure_number(), 64) << "the same number on every request";
 }
 
 TEST(FailureTrap, LetsEverythingElsePass)

@@ -2,7 +2,7 @@
 // directory tree where spellings differ only in case.
 #include "core/files/file_name.h"
 
-#include "core/failures/run_time_failure.h"
+#include "tests/support/failure_number.h"
 #include "tests/support/fake_file_system.h"
 
 #include <gtest/gtest.h>
@@ -78,13 +78,13 @@ TEST(FileName, FollowsTheNameRules)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("name \"" + c.name + "\"");
-        try {
-            const auto parsed = parse_file_name(c.name);
-            ASSERT_TRUE(std::holds_alternative<std::string>(c.outcome)) << written(parsed);
+        FileName parsed;
+        const int number = failure_number_of([&] { parsed = parse_file_name(c.name); });
+        if (std::holds_alternative<int>(c.outcome)) {
+            EXPECT_EQ(number, std::get<int>(c.outcome)) << written(parsed);
+        } else {
+            EXPECT_EQ(number, 0);
             EXPECT_EQ(written(parsed), std::get<std::string>(c.outcome));
-        } catch (const RunTimeFailure& failure) {
-            ASSERT_TRUE(std::holds_alternative<int>(c.outcome)) << failure.number();
-            EXPECT_EQ(failure.number(), std::get<int>(c.outcome));
         }
     }
 }
@@ -134,19 +134,18 @@ TEST(FileName, RefusesAmbiguousSpellingsAndMissingDirectories)
     files.add_file("/w/data.TXT");
     files.add_file("/w/plain");
     files.set_current_directory("/w");
-    const std::pair<const char*, int> cases[] = {
+    struct Case {
+        const char* name;
+        int number;
+    };
+    const Case cases[] = {
         {"data.txt ", 64},
         {"absent\\file ", 76},
         {"plain\\file ", 76},
     };
-    for (const auto& [name, number] : cases) {
-        SCOPED_TRACE(name);
-        try {
-            find_host_path(files, parse_file_name(name));
-            ADD_FAILURE() << "no failure";
-        } catch (const RunTimeFailure& failure) {
-            EXPECT_EQ(failure.number(), number);
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failure_number_of([&] { find_host_path(files, parse_file_name(c.name)); }), c.number);
     }
 }
 

@@ -1,8 +1,8 @@
 // Damaged pen texts: every prefix of the tabulated texts and many random mixtures of the
 // characters the reader cares about either give a value or fail with 6 or 13, nothing else.
-#include "core/failures/run_time_failure.h"
 #include "core/numbers/number_reader.h"
 #include "core/numbers/single_conversion.h"
+#include "tests/support/failure_number.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,12 @@ namespace {
 
 void expect_value_or_known_failure(const std::string& text)
 {
-    try {
-        const double value = read_number(text);
+    double value = 0;
+    const int number = failure_number_of([&] { to_single(value = read_number(text)); });
+    if (number == 0)
         EXPECT_TRUE(std::isfinite(value)) << text;
-        to_single(value);
-    } catch (const RunTimeFailure& failure) {
-        EXPECT_TRUE(failure.number() == 6 || failure.number() == 13) << text << " failed with " << failure.number();
-    }
+    else
+        EXPECT_TRUE(number == 6 || number == 13) << text << " failed with " << number;
 }
 
 TEST(NumberReaderDamage, EveryPrefixOfAPenTextIsHandled)

@@ -5,6 +5,7 @@
 #include "core/failures/run_time_failure.h"
 #include "core/numbers/single_conversion.h"
 #include "core/numbers/single_format.h"
+#include "tests/support/failure_number.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,7 @@ std::uint64_t bits_of(double value)
 // The failure number `text` raises, or 0 when it reads without one.
 int failure_of_reading(std::string_view text)
 {
-    try {
-        read_number(text);
-    } catch (const RunTimeFailure& failure) {
-        return failure.number();
-    }
-    return 0;
+    return failure_number_of([&] { read_number(text); });
 }
 
 struct PenTextCase {
@@ -259,13 +255,10 @@ TEST(NumberReader, AcceptsMarksTheNumberFits)
 
 TEST(NumberReader, ReportsTheCallersLine)
 {
-    const int line = __LINE__ + 2;
-    try {
-        read_number("1E400");
-        FAIL() << "no failure";
-    } catch (const RunTimeFailure& failure) {
-        EXPECT_EQ(failure.site().line(), static_cast<unsigned>(line));
-    }
+    const int line = __LINE__ + 1;
+    const auto failure = failure_of([] { read_number("1E400"); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->site().line(), static_cast<unsigned>(line));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // agreement with the host's own conversion in its default rounding.
 #include "core/numbers/single_conversion.h"
 
-#include "core/failures/run_time_failure.h"
+#include "tests/support/failure_number.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +53,7 @@ TEST(SingleConversion, FailsWithOverflowFromTheMidpointPastTheLargestSingle)
     for (const double value :
          {0x1.FFFFFFp127, -0x1.FFFFFFp127, 0x1p128, 1e300, std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(value);
-        try {
-            to_single(value);
-            ADD_FAILURE() << "no failure";
-        } catch (const RunTimeFailure& failure) {
-            EXPECT_EQ(failure.number(), 6);
-        }
+        EXPECT_EQ(failure_number_of([&] { to_single(value); }), 6);
     }
 }
 

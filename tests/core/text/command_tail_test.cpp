@@ -31,7 +31,7 @@ TEST(CommandTail, JoinsCutsTrimsAndUpperCases)
         SCOPED_TRACE(c.why);
         const CommandTail tail(c.arguments);
         EXPECT_EQ(tail.text(), c.expected);
-        EXPECT_EQ(tail.text(), c.expected);
+        EXPECT_EQ(tail.text(), c.expected) << "the text tool asks twice";
     }
 }
 

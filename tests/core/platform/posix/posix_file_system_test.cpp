@@ -6,12 +6,12 @@
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
 #include "tests/support/failure_number.h"
-#include "tests/support/tool_run.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -47,25 +47,14 @@ int status_in_child(const std::function<int()>& body)
 // tools' relative names are used as they stand.
 class PosixFileSystemTest : public ::testing::Test {
 protected:
-    PosixFileSystemTest()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vrlx-XXXXXX").string();
-        m_directory = mkdtemp(pattern.data());
-        chmod(m_directory.c_str(), 0755); // an unprivileged child must reach its files
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_directory);
-    }
-    ~PosixFileSystemTest() override
-    {
-        std::filesystem::current_path(m_previous);
-        std::filesystem::remove_all(m_directory);
-    }
+    PosixFileSystemTest() { std::filesystem::current_path(m_directory.path()); }
+    ~PosixFileSystemTest() override { std::filesystem::current_path(m_previous); }
 
     PosixFileSystem files;
 
 private:
-    std::filesystem::path m_directory;
-    std::filesystem::path m_previous;
+    testing::ScratchDirectory m_directory;
+    std::filesystem::path m_previous = std::filesystem::current_path();
 };
 
 TEST_F(PosixFileSystemTest, ReadOnlyFileOpensForAnUnprivilegedUserAndFailsAtTheFirstWrite)
@@ -92,18 +81,23 @@ TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFileWithoutHanging)
 {
     std::filesystem::create_directory("SUB");
     ASSERT_EQ(mkfifo("PIPE", 0644), 0);
-    const std::tuple<const char*, int, const char*> cases[] = {
+    struct Case {
+        const char* name;
+        int number;
+        const char* why;
+    };
+    const Case cases[] = {
         {"nowhere\\file ", 76, "missing directory"},
         {"sub ", 75, "directory"},
         {"pipe ", 68, "fifo with no writer"},
     };
     // A blocking open of the FIFO would wait for ever; the alarm ends the test instead.
     alarm(20);
-    for (const auto& [name, number, why] : cases) {
-        SCOPED_TRACE(why);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
         BlockFile file(files);
-        EXPECT_EQ(failure_number_of([&] { file.open_input(name, 1); }), number);
-        EXPECT_EQ(failure_number_of([&] { file.open_binary(name, 1); }), number);
+        EXPECT_EQ(failure_number_of([&] { file.open_input(c.name, 1); }), c.number);
+        EXPECT_EQ(failure_number_of([&] { file.open_binary(c.name, 1); }), c.number);
     }
     alarm(0);
 }
@@ -145,22 +139,26 @@ TEST_F(PosixFileSystemTest, MatchesCaseExactlyFirstThenUniquelyAndRefusesToGuess
 {
     for (const char* name : {"notes.txt", "TWICE.TXT", "twice.txt", "Mixed.txt", "mixed.TXT"})
         write_file(name, name);
-    const std::pair<const char*, const char*> cases[] = {
+    struct Case {
+        const char* name;
+        const char* opened; // the file's own spelling, or none when refused
+    };
+    const Case cases[] = {
         {"notes.txt ", "notes.txt"},
         {"Twice.Txt ", "TWICE.TXT"},
         {"mixed.txt ", nullptr},
     };
-    for (const auto& [name, opened] : cases) {
-        SCOPED_TRACE(name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         BlockFile file(files);
-        if (!opened) {
-            EXPECT_EQ(failure_number_of([&] { file.open_input(name, 1); }), 64);
+        if (!c.opened) {
+            EXPECT_EQ(failure_number_of([&] { file.open_input(c.name, 1); }), 64);
             continue;
         }
-        file.open_input(name, 1);
+        file.open_input(c.name, 1);
         std::string contents(file.length(1), '\0');
         file.read_at(1, 1, std::span(reinterpret_cast<std::uint8_t*>(contents.data()), contents.size()));
-        EXPECT_EQ(contents, opened);
+        EXPECT_EQ(contents, c.opened);
         file.close_all();
     }
 }
