@@ -15,6 +15,8 @@ namespace vrlx {
 namespace {
 
 constexpr std::array kNotedSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// A closed pipe and a file-size limit then show as failed writes, which are cleaned up after.
+constexpr std::array kIgnoredSignals{SIGPIPE, SIGXFSZ};
 
 volatile std::sig_atomic_t g_requested = 0;
 
@@ -27,7 +29,7 @@ extern "C" void note_request(int)
 
 struct PosixInterruption::SavedActions {
     std::array<struct sigaction, kNotedSignals.size()> actions{};
-    struct sigaction pipe {};
+    std::array<struct sigaction, 2> ignored{};
 };
 
 PosixInterruption::PosixInterruption() : m_saved(std::make_unique<SavedActions>())
@@ -48,14 +50,16 @@ PosixInterruption::PosixInterruption() : m_saved(std::make_unique<SavedActions>(
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &m_saved->pipe);
+    for (std::size_t index = 0; index < kIgnoredSignals.size(); ++index)
+        sigaction(kIgnoredSignals[index], &ignore, &m_saved->ignored[index]);
 }
 
 PosixInterruption::~PosixInterruption()
 {
     for (std::size_t index = 0; index < kNotedSignals.size(); ++index)
         sigaction(kNotedSignals[index], &m_saved->actions[index], nullptr);
-    sigaction(SIGPIPE, &m_saved->pipe, nullptr);
+    for (std::size_t index = 0; index < kIgnoredSignals.size(); ++index)
+        sigaction(kIgnoredSignals[index], &m_saved->ignored[index], nullptr);
 }
 
 bool PosixInterruption::requested()

@@ -1,6 +1,6 @@
 // SIGINT, SIGTERM and SIGHUP noted instead of ending the run, while one of these exists, so
-// that the run can stop between steps and clean up; SIGPIPE ignored, so a closed output
-// shows as a failed write.
+// that the run can stop between steps and clean up; SIGPIPE and SIGXFSZ ignored, so a
+// closed output or a file-size limit shows as a failed write.
 #pragma once
 
 #include "core/platform/interruption.h"
