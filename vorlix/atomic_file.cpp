@@ -19,8 +19,8 @@ std::string temporary_name(const std::string& path, int attempt)
     static std::minstd_rand generator(
         static_cast<std::minstd_rand::result_type>(std::chrono::steady_clock::now().time_since_epoch().count()));
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%06x", static_cast<unsigned>(generator() ^ static_cast<unsigned>(attempt)) &
-                                                     0xFFFFFFu);
+    std::snprintf(suffix, sizeof suffix, "%06x",
+                  static_cast<unsigned>(generator() ^ static_cast<unsigned>(attempt)) & 0xFFFFFFu);
     const auto slash = path.find_last_of('/');
     const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     return directory + "." + name_of(path) + ".vorlix-" + suffix;

@@ -6,8 +6,7 @@
 
 namespace vrlx {
 
-std::unique_ptr<StretchTransform> make_stretch_transform(CipherFormat format, Direction direction,
-                                                         const PenList& pens)
+std::unique_ptr<StretchTransform> make_stretch_transform(CipherFormat format, Direction direction, const PenList& pens)
 {
     if (format == CipherFormat::binary)
         return std::make_unique<ByteStretchTransform>(pens);

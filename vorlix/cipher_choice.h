@@ -13,7 +13,6 @@ namespace vrlx {
 enum class CipherFormat { binary, text };
 enum class Direction { encrypt, decrypt };
 
-std::unique_ptr<StretchTransform> make_stretch_transform(CipherFormat format, Direction direction,
-                                                         const PenList& pens);
+std::unique_ptr<StretchTransform> make_stretch_transform(CipherFormat format, Direction direction, const PenList& pens);
 
 } // namespace vrlx

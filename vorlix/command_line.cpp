@@ -25,13 +25,12 @@ constexpr const char* kPenNote =
     "list (encrypt asks twice). For scripts: --pen-file FILE, one pen per line, - for\n"
     "standard input. Each pen is read exactly as the legacy tools read it.";
 
-constexpr const char* kConvertFooter =
-    "Examples:\n"
-    "  vorlix decrypt report.vrx -o report.txt\n"
-    "  vorlix decrypt --text letter.txt | less\n"
-    "  printf '1234.5\\n' | vorlix decrypt --pen-file - SAMPLE.VRX\n"
-    "  vorlix encrypt --text --in-place notes.txt\n"
-    "  vorlix decrypt --output-dir plain/ *.vrx";
+constexpr const char* kConvertFooter = "Examples:\n"
+                                       "  vorlix decrypt report.vrx -o report.txt\n"
+                                       "  vorlix decrypt --text letter.txt | less\n"
+                                       "  printf '1234.5\\n' | vorlix decrypt --pen-file - SAMPLE.VRX\n"
+                                       "  vorlix encrypt --text --in-place notes.txt\n"
+                                       "  vorlix decrypt --output-dir plain/ *.vrx";
 
 constexpr const char* kRecoverFooter =
     "This works for a file encrypted with ONE pen only. With two or more pens the search\n"
@@ -59,16 +58,22 @@ void add_convert(CLI::App& app, const std::string& name, const std::string& desc
 {
     auto* command = app.add_subcommand(name, description);
     command->footer(std::string(kPenNote) + "\n\n" + kConvertFooter);
-    command->add_option("INPUT", parsed.inputs, "files to read; - for standard input")->required();
+    command->add_option("INPUT", parsed.inputs, "files to read; - for standard input")->required()->type_name("FILE");
     command->add_flag("--text", parsed.text, "the text format of VRLXT (without it: the binary format of VRLX)");
-    auto* output = command->add_option("-o,--output", parsed.output, "write the result to this new file");
-    auto* directory = command->add_option("--output-dir", parsed.output_directory,
-                                          "write each result under its own name into this directory");
-    auto* in_place = command->add_flag("--in-place", parsed.in_place, "rewrite each INPUT in place, as the legacy tools do");
+    auto* output =
+        command->add_option("-o,--output", parsed.output, "write the result to this new file")->type_name("OUT");
+    auto* directory = command
+                          ->add_option("--output-dir", parsed.output_directory,
+                                       "write each result under its own name into this directory")
+                          ->type_name("DIR");
+    auto* in_place =
+        command->add_flag("--in-place", parsed.in_place, "rewrite each INPUT in place, as the legacy tools do");
     output->excludes(directory)->excludes(in_place);
     directory->excludes(in_place);
     command->add_flag("-f,--force", parsed.force, "replace an existing output file");
-    command->add_option("--pen-file", parsed.pen_file, "read the pens from this file, one per line; - for standard input");
+    command
+        ->add_option("--pen-file", parsed.pen_file, "read the pens from this file, one per line; - for standard input")
+        ->type_name("FILE");
     command->add_flag("-q,--quiet", parsed.quiet, "no progress bar");
 }
 
@@ -76,10 +81,12 @@ void add_recover(CLI::App& app, Parsed& parsed)
 {
     auto* command = app.add_subcommand("recover", "search for the lost pen of a file encrypted with one pen");
     command->footer(kRecoverFooter);
-    command->add_option("INPUT", parsed.inputs, "the encrypted file")->required()->expected(1);
+    command->add_option("INPUT", parsed.inputs, "the encrypted file")->required()->expected(1)->type_name("FILE");
     command->add_flag("--text", parsed.text, "the file is in the text format of VRLXT");
-    command->add_option("--crib", parsed.crib, "a text known to occur near the start of the file");
-    command->add_option("--top", parsed.top, "how many candidates to show")
+    command->add_option("--crib", parsed.crib, "a text known to occur in the first 64 KiB of the file")
+        ->type_name("TEXT");
+    command->add_option("--top", parsed.top, "how many candidates to show (1 to 100)")
+        ->type_name("N")
         ->check(CLI::Range(1, 100))
         ->default_val(5);
     command->add_flag("-q,--quiet", parsed.quiet, "no progress bar");

@@ -47,7 +47,8 @@ void check_input(OutputFiles& files, const std::string& input)
     if (status.kind == PathKind::directory)
         throw file_failure(input, FileError::is_a_directory, FileOperation::open_input);
     if (status.kind != PathKind::regular)
-        throw VorlixFailure(kFailurePathFileAccess, input, "not a regular file; give its contents on standard input as -");
+        throw VorlixFailure(kFailurePathFileAccess, input,
+                            "not a regular file; give its contents on standard input as -");
 }
 
 // The engine opens the file itself; opening it here first gives the host's own words for
@@ -67,8 +68,8 @@ void check_output(OutputFiles& files, const Job& job, Replacing replacing)
 {
     const auto directory = files.status(directory_of(job.output));
     if (directory.kind != PathKind::directory)
-        throw file_failure(job.output, directory.kind == PathKind::missing ? FileError::no_such_entry
-                                                                            : FileError::not_a_directory,
+        throw file_failure(job.output,
+                           directory.kind == PathKind::missing ? FileError::no_such_entry : FileError::not_a_directory,
                            FileOperation::open_binary, "cannot create it");
     const auto target = files.status(job.output);
     if (target.error != FileError::none)
@@ -100,6 +101,7 @@ std::vector<Job> planned_jobs(const ConvertOptions& options, VorlixPlatform& pla
                                FileOperation::find_directory);
     }
     std::set<std::string> outputs;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> rewritten;
     for (const auto& input : options.inputs) {
         Job job{.input = input};
         if (options.placement == Placement::output_file)
@@ -107,8 +109,13 @@ std::vector<Job> planned_jobs(const ConvertOptions& options, VorlixPlatform& pla
         else if (options.placement == Placement::output_directory)
             job.output = joined(options.output, name_of(input));
         check_input(platform.output_files, input);
-        if (options.placement == Placement::in_place)
+        if (options.placement == Placement::in_place) {
             check_rewritable(platform.file_system, input);
+            // Twice in place would be every pass twice: in the binary format no change at all.
+            const auto status = platform.output_files.status(input);
+            if (!rewritten.insert({status.device, status.inode}).second)
+                throw VorlixFailure(kFailureFileAlreadyExists, input, "is named twice; it would be rewritten twice");
+        }
         if (!job.output.empty()) {
             if (!outputs.insert(job.output).second)
                 throw VorlixFailure(kFailureFileAlreadyExists, job.output, "would be written twice, from two inputs");

@@ -15,8 +15,7 @@ class StandardStreams;
 class InputSource {
 public:
     // Raises VorlixFailure when the file cannot be opened or is no regular file.
-    InputSource(const std::string& name, FileSystem& file_system, StandardStreams& streams,
-                Interruption& interruption);
+    InputSource(const std::string& name, FileSystem& file_system, StandardStreams& streams, Interruption& interruption);
     ~InputSource();
     InputSource(const InputSource&) = delete;
     InputSource& operator=(const InputSource&) = delete;

@@ -41,7 +41,6 @@ PenList read_pens(const PenRequest& request, const PenSources& sources);
 
 // The pens of a pen file's text: one a line, the list ending at the first empty line or at
 // the end; a pen after that empty line is refused rather than silently left out.
-PenList pens_from_file_text(std::string_view text, std::string_view file_name, CipherFormat format,
-                            PenCount count);
+PenList pens_from_file_text(std::string_view text, std::string_view file_name, CipherFormat format, PenCount count);
 
 } // namespace vrlx

@@ -42,8 +42,7 @@ VorlixFailure::VorlixFailure(int number, std::string subject, std::string detail
 
 VorlixFailure usage_failure(std::string subject, std::string detail, CallSite site)
 {
-    return VorlixFailure(kFailureIllegalFunctionCall, std::move(subject), std::move(detail), FailureKind::usage,
-                         site);
+    return VorlixFailure(kFailureIllegalFunctionCall, std::move(subject), std::move(detail), FailureKind::usage, site);
 }
 
 std::string_view file_error_text(FileError error) noexcept

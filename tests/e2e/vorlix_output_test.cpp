@@ -36,7 +36,8 @@ protected:
 TEST_F(VorlixOutput, NeverReplacesAFileWithoutForce)
 {
     write_file(file("sample.txt"), "precious");
-    const auto refused = run_vorlix({"decrypt", "--pen-file", "pen", "SAMPLE.VRX", "-o", "sample.txt"}, m_directory.path());
+    const auto refused =
+        run_vorlix({"decrypt", "--pen-file", "pen", "SAMPLE.VRX", "-o", "sample.txt"}, m_directory.path());
     EXPECT_EQ(refused.exit_status, 1);
     EXPECT_EQ(refused.error, "vorlix: sample.txt: already exists; use --force to replace it\n");
     EXPECT_EQ(read_file(file("sample.txt")), "precious");
@@ -52,9 +53,8 @@ TEST_F(VorlixOutput, LeavesNoPartialFileAfterAFailedWrite)
 {
     write_file(file("big.bin"), random_bytes(200000, 3));
     // Past the file-size limit every write fails with EFBIG, as on a full disk.
-    const auto result =
-        run_vorlix({"encrypt", "--pen-file", "pen", "big.bin", "-o", "big.vrx"}, m_directory.path(), {},
-                   {.file_size = 65536});
+    const auto result = run_vorlix({"encrypt", "--pen-file", "pen", "big.bin", "-o", "big.vrx"}, m_directory.path(), {},
+                                   {.file_size = 65536});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.error, "vorlix: big.vrx: cannot write: File too large\n");
     EXPECT_EQ(names(), (std::vector<std::string>{"SAMPLE.VRX", "big.bin", "pen"}));
@@ -92,9 +92,13 @@ TEST_F(VorlixOutput, TakesPensFromStandardInputAndFromAFile)
 
 TEST_F(VorlixOutput, UsageErrorsExitWithStatusTwo)
 {
-    for (const auto& line : std::vector<std::vector<std::string>>{
-             {}, {"decrypt"}, {"decrypt", "SAMPLE.VRX", "pen"}, {"decrypt", "--bogus", "SAMPLE.VRX"},
-             {"recover", "--top", "x", "SAMPLE.VRX"}, {"decrypt", "-o", "a", "--output-dir", "b", "SAMPLE.VRX"}}) {
+    for (const auto& line :
+         std::vector<std::vector<std::string>>{{},
+                                               {"decrypt"},
+                                               {"decrypt", "SAMPLE.VRX", "pen"},
+                                               {"decrypt", "--bogus", "SAMPLE.VRX"},
+                                               {"recover", "--top", "x", "SAMPLE.VRX"},
+                                               {"decrypt", "-o", "a", "--output-dir", "b", "SAMPLE.VRX"}}) {
         SCOPED_TRACE(::testing::PrintToString(line));
         const auto result = run_vorlix(line, m_directory.path());
         EXPECT_EQ(result.exit_status, 2);
@@ -108,7 +112,8 @@ TEST_F(VorlixOutput, UsageErrorsExitWithStatusTwo)
 TEST_F(VorlixOutput, AClosedReaderEndsTheRunQuietly)
 {
     write_file(file("big.bin"), random_bytes(4 << 20, 5));
-    const std::string command = "'" + vorlix_binary() + "' encrypt --pen-file pen big.bin | head -c 10 > /dev/null; "
+    const std::string command = "'" + vorlix_binary() +
+                                "' encrypt --pen-file pen big.bin | head -c 10 > /dev/null; "
                                 "echo ${PIPESTATUS[0]}";
     const auto result = run_program("/bin/bash", {"-c", command}, m_directory.path());
     EXPECT_EQ(result.output, "1\n");

@@ -27,7 +27,8 @@ protected:
             ADD_FAILURE() << result.output;
             return {};
         }
-        EXPECT_TRUE(std::regex_search(result.output, std::regex(R"(Searched all 16777216 key streams of .* in [0-9.]+ s)")))
+        EXPECT_TRUE(
+            std::regex_search(result.output, std::regex(R"(Searched all 16777216 key streams of .* in [0-9.]+ s)")))
             << result.output;
         return match[1];
     }

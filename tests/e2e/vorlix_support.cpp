@@ -248,9 +248,8 @@ VorlixTerminal::~VorlixTerminal()
 
 bool VorlixTerminal::tmux(const std::string& arguments) const
 {
-    const std::string command =
-        "env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + shell_quoted(m_socket) + " " + arguments +
-        " 2>/dev/null";
+    const std::string command = "env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " +
+                                shell_quoted(m_socket) + " " + arguments + " 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
 

@@ -44,8 +44,7 @@ TEST(PenFile, RefusesListsItCannotTakeAsTheyAre)
         SCOPED_TRACE(list.why);
         EXPECT_THROW(pens_from_file_text(list.text, "pens", CipherFormat::binary, list.count), VorlixFailure);
     }
-    EXPECT_EQ(pens_from_file_text("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n", "pens", CipherFormat::binary,
-                                  PenCount::one_to_ten)
+    EXPECT_EQ(pens_from_file_text("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n", "pens", CipherFormat::binary, PenCount::one_to_ten)
                   .count(),
               10);
 }

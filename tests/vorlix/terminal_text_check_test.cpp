@@ -22,7 +22,9 @@ TEST(TerminalTextCheck, AcceptsTextAndWellFormedUtf8Only)
         const char* why;
     } cases[] = {
         {"plain text\twith\r\nline ends\f", true, "ASCII and its layout codes"},
-        {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80", true, "two, three and four byte sequences"},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x98\x80",
+         true, "two, three and four byte sequences"},
         {"\x1B[2J", false, "an escape sequence would act on the terminal"},
         {std::string_view("a\x00z", 3), false, "a byte 0"},
         {"\xE9t\xE9", false, "Latin-1 bytes are no UTF-8"},

@@ -1,9 +1,8 @@
 // The whole program over fakes: what reaches the files, the streams and the exit status.
-#include "tests/vorlix/fake_host.h"
-
 #include "core/keys/key_stream.h"
 #include "core/numbers/number_reader.h"
 #include "core/numbers/single_conversion.h"
+#include "tests/vorlix/fake_host.h"
 #include "text_tool/text_cipher.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +139,13 @@ TEST(VorlixRun, RewritesInPlaceUnderTheHostName)
     ASSERT_EQ(host.run({"encrypt", "--in-place", "--pen-file", "pens", "my long lower-case name.data"}), 0);
     EXPECT_EQ(host.files.contents("my long lower-case name.data"), legacy_binary(plain, {"8", "&H1F"}));
     EXPECT_EQ(host.files.open_handles(), 0);
+
+    // Named twice, a file would get every pass twice: in the binary format no change at all.
+    const Bytes before = host.files.contents("my long lower-case name.data");
+    EXPECT_EQ(host.run({"encrypt", "--in-place", "--pen-file", "pens", "my long lower-case name.data",
+                        "./my long lower-case name.data"}),
+              1);
+    EXPECT_EQ(host.files.contents("my long lower-case name.data"), before);
 }
 
 TEST(VorlixRun, UsageErrorsEndWithStatusTwo)
