@@ -104,7 +104,7 @@ void write_to(StandardStreams& streams, StandardStream stream, const std::string
 
 ConvertOptions convert_options(const CLI::App& command, const Parsed& parsed, Direction direction)
 {
-    const std::string name = command.get_name();
+    const std::string& name = command.get_name();
     ConvertOptions options;
     options.direction = direction;
     options.format = parsed.text ? CipherFormat::text : CipherFormat::binary;

@@ -16,7 +16,7 @@ namespace vrlx {
 
 namespace {
 
-constexpr std::size_t kLargestPenFile = 64 * 1024;
+constexpr std::size_t kLargestPenFile = std::size_t{64} * 1024;
 constexpr std::string_view kStandardInputName = "standard input";
 
 int largest_count(PenCount count)

@@ -16,6 +16,8 @@ public:
     bool complete() const { return m_continuations_due == 0; }
 
 private:
+    bool accepts_byte(std::uint8_t byte);
+
     int m_continuations_due = 0;
     std::uint8_t m_lowest_next = 0x80;
     std::uint8_t m_highest_next = 0xBF;

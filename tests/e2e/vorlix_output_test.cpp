@@ -1,7 +1,9 @@
 // What vorlix leaves on disk: a new file only when it is complete, never over an existing one
 // without --force, nothing at all after a failure or an interrupt; and its exit statuses.
 #include "tests/e2e/vorlix_support.h"
-#include "tests/support/tool_run.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 // recover on real files: the shipped sample and a small fixed set made here, each encrypted
 // by the legacy tool with one pen; the pen that recover prints must decrypt the file.
 #include "tests/e2e/vorlix_support.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,9 @@
 // vorlix against the built legacy tools, byte for byte: what one encrypts the other decrypts,
 // with one to ten pens written in every form the legacy reader knows.
 #include "tests/e2e/vorlix_support.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // full pipe nor a silent child can hang a test.
 #include "tests/e2e/vorlix_support.h"
 
-#include "tests/support/tool_run.h"
+#include "tests/support/file_contents.h"
 
 #include <gtest/gtest.h>
 

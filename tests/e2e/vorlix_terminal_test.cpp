@@ -1,6 +1,7 @@
 // vorlix at a real terminal: pens typed without echo, and binary results kept off the screen.
 #include "tests/e2e/vorlix_support.h"
-#include "tests/support/tool_run.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 

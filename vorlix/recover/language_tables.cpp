@@ -4,8 +4,10 @@
 
 namespace vrlx {
 
+namespace {
+
 // clang-format off
-const std::array<LanguageTable, 9> kLanguageTables{{
+constexpr std::array<LanguageTable, 9> kLanguageTables{{
     {"English",
      {-30, -48, -38, -38, -24, -42, -47, -38, -30, -79, -61, -36, -42, -31, -31, -40, -77, -32, -30, -27, -41, -53, -52, -58, -50, -77},
      {{
@@ -287,9 +289,21 @@ const std::array<LanguageTable, 9> kLanguageTables{{
     }}},
 }};
 
-const std::array<std::int8_t, 31> kPunctuationLog2{
+constexpr std::array<std::int8_t, 31> kPunctuationLog2{
     -80, -45, -73, -64, -76, -94, -38, -33, -33, -69, -65, -23, -20, -16, -35, -43, -38, -45, -55, -57, -54, -56, -62, -55, -59, -37, -60, -57, -53, -56, -81};
 
 // clang-format on
+
+} // namespace
+
+std::span<const LanguageTable> language_tables()
+{
+    return kLanguageTables;
+}
+
+const std::array<std::int8_t, 31>& punctuation_log2()
+{
+    return kPunctuationLog2;
+}
 
 } // namespace vrlx

@@ -1,7 +1,8 @@
 // New files on the real file system: exclusive creation, renaming without replacing, removal.
 #include "core/platform/posix/posix_output_files.h"
 
-#include "tests/support/tool_run.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
