@@ -1,0 +1,15 @@
+// Whether the person running the program asked it to stop (an interrupt, hang-up or
+// termination signal on POSIX). Work checks it between steps and stops cleanly, so that
+// nothing half written is left behind.
+#pragma once
+
+namespace vrlx {
+
+class Interruption {
+public:
+    virtual ~Interruption() = default;
+
+    virtual bool requested() = 0;
+};
+
+} // namespace vrlx

@@ -1,0 +1,26 @@
+// SIGINT, SIGTERM and SIGHUP noted instead of ending the run, while one of these exists, so
+// that the run can stop between steps and clean up; SIGPIPE and SIGXFSZ ignored, so a
+// closed output or a file-size limit shows as a failed write.
+#pragma once
+
+#include "core/platform/interruption.h"
+
+#include <memory>
+
+namespace vrlx {
+
+class PosixInterruption final : public Interruption {
+public:
+    PosixInterruption();
+    ~PosixInterruption() override;
+    PosixInterruption(const PosixInterruption&) = delete;
+    PosixInterruption& operator=(const PosixInterruption&) = delete;
+
+    bool requested() override;
+
+private:
+    struct SavedActions;
+    std::unique_ptr<SavedActions> m_saved;
+};
+
+} // namespace vrlx

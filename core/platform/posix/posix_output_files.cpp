@@ -1,0 +1,141 @@
+// The file is created with mode 0666 less the umask, as a shell redirection would create it.
+#include "core/platform/posix/posix_output_files.h"
+
+#include "core/platform/posix/posix_file_system.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vrlx {
+
+namespace {
+
+FileError last_error()
+{
+    return file_error_from_errno(errno);
+}
+
+// Without replacing: renameat2 where the kernel and file system have it, else a hard link,
+// which fails when the target exists, and the removal of the old name.
+RenameResult rename_without_replacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno == EEXIST)
+        return {.target_exists = true, .error = FileError::other};
+    if (errno != EINVAL && errno != ENOSYS)
+        return {.error = last_error()};
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST)
+            return {.target_exists = true, .error = FileError::other};
+        return {.error = last_error()};
+    }
+    ::unlink(from.c_str());
+    return {};
+}
+
+} // namespace
+
+CreateResult PosixOutputFiles::create_exclusive(const std::string& path)
+{
+    const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (handle >= 0)
+        return {.handle = handle};
+    if (errno == EEXIST)
+        return {.already_exists = true, .error = FileError::other};
+    return {.error = last_error()};
+}
+
+FileError PosixOutputFiles::write_all(int handle, std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(handle, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return last_error();
+        if (count == 0)
+            return FileError::no_space;
+        bytes = bytes.subspan(static_cast<std::size_t>(count));
+    }
+    return FileError::none;
+}
+
+FileError PosixOutputFiles::synchronise(int handle)
+{
+    while (::fsync(handle) != 0) {
+        if (errno != EINTR)
+            return last_error();
+    }
+    return FileError::none;
+}
+
+FileError PosixOutputFiles::close(int handle)
+{
+    // After EINTR the handle is gone all the same; closing again could close another file.
+    if (::close(handle) == 0 || errno == EINTR)
+        return FileError::none;
+    return last_error();
+}
+
+RenameResult PosixOutputFiles::rename(const std::string& from, const std::string& to, Replacing replacing)
+{
+    if (replacing == Replacing::refused)
+        return rename_without_replacing(from, to);
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return {.error = last_error()};
+    return {};
+}
+
+FileError PosixOutputFiles::remove(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0 ? FileError::none : last_error();
+}
+
+FileError PosixOutputFiles::synchronise_directory(const std::string& path)
+{
+    const int handle = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return last_error();
+    FileError error = FileError::none;
+    while (::fsync(handle) != 0) {
+        // Some file systems cannot sync a directory; there is nothing more to make durable.
+        if (errno == EINVAL || errno == EROFS)
+            break;
+        if (errno != EINTR) {
+            error = last_error();
+            break;
+        }
+    }
+    ::close(handle);
+    return error;
+}
+
+PathStatus PosixOutputFiles::status(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        const int error = errno;
+        // A dangling symbolic link names nothing that can be read, yet renaming onto it would
+        // replace it: report it as something other than a file.
+        if (::lstat(path.c_str(), &status) == 0)
+            return {.kind = PathKind::other};
+        if (error == ENOENT)
+            return {};
+        return {.kind = PathKind::other, .error = file_error_from_errno(error)};
+    }
+    PathKind kind = PathKind::other;
+    if (S_ISREG(status.st_mode))
+        kind = PathKind::regular;
+    else if (S_ISDIR(status.st_mode))
+        kind = PathKind::directory;
+    return {.kind = kind,
+            .device = static_cast<std::uint64_t>(status.st_dev),
+            .inode = static_cast<std::uint64_t>(status.st_ino)};
+}
+
+} // namespace vrlx

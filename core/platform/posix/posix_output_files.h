@@ -1,0 +1,21 @@
+// New files through the POSIX calls: O_EXCL creation, renameat2 without replacing (link and
+// unlink where the file system lacks it), and fsync of a directory.
+#pragma once
+
+#include "core/platform/output_files.h"
+
+namespace vrlx {
+
+class PosixOutputFiles final : public OutputFiles {
+public:
+    CreateResult create_exclusive(const std::string& path) override;
+    FileError write_all(int handle, std::span<const std::uint8_t> bytes) override;
+    FileError synchronise(int handle) override;
+    FileError close(int handle) override;
+    RenameResult rename(const std::string& from, const std::string& to, Replacing replacing) override;
+    FileError remove(const std::string& path) override;
+    FileError synchronise_directory(const std::string& path) override;
+    PathStatus status(const std::string& path) override;
+};
+
+} // namespace vrlx

@@ -1,0 +1,224 @@
+// Paths are made absolute against /work, the fake's current directory.
+#include "tests/vorlix/fake_host.h"
+
+#include "vorlix/vorlix.h"
+
+#include <algorithm>
+
+namespace vrlx::testing {
+
+Bytes bytes_of(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+std::string text_of(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+FakeFiles::FakeFiles()
+{
+    m_directories = {"/", "/work"};
+}
+
+std::string FakeFiles::absolute(const std::string& path) const
+{
+    std::string result = path.starts_with("/") ? path : "/work/" + path;
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
+    // "./name" and "dir/./name" as the host would see them.
+    for (auto found = result.find("/./"); found != std::string::npos; found = result.find("/./"))
+        result.erase(found, 2);
+    if (result.ends_with("/."))
+        result.resize(result.size() - 2);
+    return result.empty() ? "/" : result;
+}
+
+std::vector<std::string> FakeFiles::names_in(const std::string& directory) const
+{
+    const std::string prefix = absolute(directory) == "/" ? "/" : absolute(directory) + "/";
+    std::vector<std::string> names;
+    for (const auto& [path, contents] : m_files) {
+        if (path.starts_with(prefix) && path.find('/', prefix.size()) == std::string::npos)
+            names.push_back(path.substr(prefix.size()));
+    }
+    return names;
+}
+
+OpenResult FakeFiles::open(const std::string& path, OpenOptions)
+{
+    const std::string full = absolute(path);
+    if (m_directories.contains(full)) {
+        m_handles[m_next_handle] = {full};
+        return {.handle = m_next_handle++, .error = FileError::none};
+    }
+    if (!m_files.contains(full))
+        return {.handle = -1, .error = FileError::no_such_entry};
+    m_handles[m_next_handle] = {full};
+    return {.handle = m_next_handle++, .error = FileError::none};
+}
+
+TransferResult FakeFiles::read_at(int handle, std::int64_t offset, std::span<std::uint8_t> buffer)
+{
+    const auto& contents = m_files.at(m_handles.at(handle).path);
+    if (offset >= static_cast<std::int64_t>(contents.size()))
+        return {.count = 0, .error = FileError::none};
+    const auto count = std::min<std::size_t>(buffer.size(), contents.size() - static_cast<std::size_t>(offset));
+    std::copy_n(contents.begin() + offset, count, buffer.begin());
+    return {.count = static_cast<std::int64_t>(count), .error = FileError::none};
+}
+
+TransferResult FakeFiles::write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes)
+{
+    auto& contents = m_files.at(m_handles.at(handle).path);
+    if (contents.size() < static_cast<std::size_t>(offset) + bytes.size())
+        contents.resize(static_cast<std::size_t>(offset) + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), contents.begin() + offset);
+    return {.count = static_cast<std::int64_t>(bytes.size()), .error = FileError::none};
+}
+
+FileStatus FakeFiles::status(int handle)
+{
+    const auto& path = m_handles.at(handle).path;
+    if (m_directories.contains(path))
+        return {.kind = FileKind::directory, .size = 0, .error = FileError::none};
+    return {.kind = FileKind::regular, .size = m_files.at(path).size(), .error = FileError::none};
+}
+
+FileError FakeFiles::synchronise(int handle)
+{
+    m_log.push_back("sync " + m_handles.at(handle).path);
+    return m_synchronise_error;
+}
+
+FileError FakeFiles::close(int handle)
+{
+    m_handles.erase(handle);
+    return FileError::none;
+}
+
+DirectoryListing FakeFiles::list_directory(const std::string& path)
+{
+    if (!m_directories.contains(absolute(path)))
+        return {.names = {}, .error = FileError::no_such_entry};
+    return {.names = names_in(path), .error = FileError::none};
+}
+
+CreateResult FakeFiles::create_exclusive(const std::string& path)
+{
+    const std::string full = absolute(path);
+    m_log.push_back("create " + full);
+    if (m_files.contains(full) || m_directories.contains(full))
+        return {.handle = -1, .already_exists = true, .error = FileError::other};
+    const auto slash = full.find_last_of('/');
+    if (!m_directories.contains(slash == 0 ? "/" : full.substr(0, slash)))
+        return {.handle = -1, .already_exists = false, .error = FileError::no_such_entry};
+    m_files[full] = {};
+    m_handles[m_next_handle] = {full};
+    return {.handle = m_next_handle++, .already_exists = false, .error = FileError::none};
+}
+
+FileError FakeFiles::write_all(int handle, std::span<const std::uint8_t> bytes)
+{
+    auto& open_file = m_handles.at(handle);
+    m_log.push_back("write " + open_file.path);
+    ++m_writes;
+    if (m_failing_write && m_failing_write->first == m_writes)
+        return m_failing_write->second;
+    auto& contents = m_files.at(open_file.path);
+    contents.insert(contents.end(), bytes.begin(), bytes.end());
+    return FileError::none;
+}
+
+RenameResult FakeFiles::rename(const std::string& from, const std::string& to, Replacing replacing)
+{
+    const std::string source = absolute(from);
+    const std::string target = absolute(to);
+    m_log.push_back("rename " + source + " " + target);
+    if (replacing == Replacing::refused && m_files.contains(target))
+        return {.target_exists = true, .error = FileError::other};
+    m_files[target] = m_files.at(source);
+    m_files.erase(source);
+    return {};
+}
+
+FileError FakeFiles::remove(const std::string& path)
+{
+    m_log.push_back("remove " + absolute(path));
+    return m_files.erase(absolute(path)) == 1 ? FileError::none : FileError::no_such_entry;
+}
+
+FileError FakeFiles::synchronise_directory(const std::string& path)
+{
+    m_log.push_back("sync-dir " + absolute(path));
+    return FileError::none;
+}
+
+PathStatus FakeFiles::status(const std::string& path)
+{
+    const std::string full = absolute(path);
+    // The identity is the path's place in the map: one file per path.
+    const auto identity = static_cast<std::uint64_t>(std::hash<std::string>{}(full));
+    if (m_directories.contains(full))
+        return {.kind = PathKind::directory, .device = 1, .inode = identity, .error = FileError::none};
+    if (m_files.contains(full))
+        return {.kind = PathKind::regular, .device = 1, .inode = identity, .error = FileError::none};
+    return {};
+}
+
+bool FakeStreams::is_terminal(StandardStream stream)
+{
+    switch (stream) {
+    case StandardStream::input:
+        return input_terminal;
+    case StandardStream::output:
+        return output_terminal;
+    case StandardStream::error:
+        return error_terminal;
+    }
+    return false;
+}
+
+TransferResult FakeStreams::read_input(std::span<std::uint8_t> buffer)
+{
+    const std::size_t count = std::min(buffer.size(), input.size() - m_read);
+    std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(m_read), count, buffer.begin());
+    m_read += count;
+    return {.count = static_cast<std::int64_t>(count), .error = FileError::none};
+}
+
+StreamWrite FakeStreams::write_output(std::span<const std::uint8_t> bytes)
+{
+    output.append(bytes.begin(), bytes.end());
+    return {.count = bytes.size()};
+}
+
+PromptedLine FakePrompt::read_hidden_line(std::string_view prompt)
+{
+    questions.emplace_back(prompt);
+    if (!terminal)
+        return {.text = {}, .end = PromptEnd::no_terminal};
+    if (answers.empty())
+        return {.text = {}, .end = PromptEnd::end_of_input};
+    PromptedLine line{.text = answers.front()};
+    answers.pop_front();
+    return line;
+}
+
+int FakeHost::run(std::vector<std::string> arguments)
+{
+    VorlixPlatform platform{
+        .arguments = std::move(arguments),
+        .file_system = files,
+        .output_files = files,
+        .streams = streams,
+        .prompt = prompt,
+        .interruption = interruption,
+        .clock = clock,
+        .worker_count = 4,
+    };
+    return run_vorlix(platform);
+}
+
+} // namespace vrlx::testing

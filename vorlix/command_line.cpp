@@ -1,0 +1,200 @@
+// CLI11 parses; the combinations it cannot express (one output for one input, in place or
+// to a file but not both) are checked here afterwards, each a usage failure.
+#include "vorlix/command_line.h"
+
+#include "core/platform/standard_streams.h"
+#include "vorlix/input_source.h"
+#include "vorlix/vorlix_failure.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <iterator>
+
+namespace vrlx {
+
+namespace {
+
+constexpr const char* kDescription =
+    "vorlix reads and writes the files of the legacy tools VRLX (binary format) and VRLXT\n"
+    "(text format, with --text) without their risks: pens are never given as arguments, the\n"
+    "original is kept unless --in-place is asked for, and a lost pen can be searched for.";
+
+constexpr const char* kPenNote =
+    "Pens are asked for at the terminal, without echo, one per line; an empty line ends the\n"
+    "list (encrypt asks twice). For scripts: --pen-file FILE, one pen per line, - for\n"
+    "standard input. Each pen is read exactly as the legacy tools read it.";
+
+constexpr const char* kConvertFooter = "Examples:\n"
+                                       "  vorlix decrypt report.vrx -o report.txt\n"
+                                       "  vorlix decrypt --text letter.txt | less\n"
+                                       "  printf '1234.5\\n' | vorlix decrypt --pen-file - SAMPLE.VRX\n"
+                                       "  vorlix encrypt --text --in-place notes.txt\n"
+                                       "  vorlix decrypt --output-dir plain/ *.vrx";
+
+constexpr const char* kRecoverFooter =
+    "This works for a file encrypted with ONE pen only. With two or more pens the search\n"
+    "would grow to 2^48 key streams and beyond, which vorlix does not attempt.\n"
+    "Each candidate comes with a pen that the legacy tools accept and that gives exactly\n"
+    "its key stream; it need not be the pen that was typed once.\n"
+    "Examples:\n"
+    "  vorlix recover SAMPLE.VRX\n"
+    "  vorlix recover --text --crib 'Dear' letter.txt";
+
+struct Parsed {
+    std::vector<std::string> inputs;
+    std::string output;
+    std::string output_directory;
+    std::string pen_file;
+    std::string crib;
+    bool text = false;
+    bool in_place = false;
+    bool force = false;
+    bool quiet = false;
+    int top = 5;
+};
+
+void add_convert(CLI::App& app, const std::string& name, const std::string& description, Parsed& parsed)
+{
+    auto* command = app.add_subcommand(name, description);
+    command->footer(std::string(kPenNote) + "\n\n" + kConvertFooter);
+    command->add_option("INPUT", parsed.inputs, "files to read; - for standard input")->required()->type_name("FILE");
+    command->add_flag("--text", parsed.text, "the text format of VRLXT (without it: the binary format of VRLX)");
+    auto* output =
+        command->add_option("-o,--output", parsed.output, "write the result to this new file")->type_name("OUT");
+    auto* directory = command
+                          ->add_option("--output-dir", parsed.output_directory,
+                                       "write each result under its own name into this directory")
+                          ->type_name("DIR");
+    auto* in_place =
+        command->add_flag("--in-place", parsed.in_place, "rewrite each INPUT in place, as the legacy tools do");
+    output->excludes(directory)->excludes(in_place);
+    directory->excludes(in_place);
+    command->add_flag("-f,--force", parsed.force, "replace an existing output file");
+    command
+        ->add_option("--pen-file", parsed.pen_file, "read the pens from this file, one per line; - for standard input")
+        ->type_name("FILE");
+    command->add_flag("-q,--quiet", parsed.quiet, "no progress bar");
+}
+
+void add_recover(CLI::App& app, Parsed& parsed)
+{
+    auto* command = app.add_subcommand("recover", "search for the lost pen of a file encrypted with one pen");
+    command->footer(kRecoverFooter);
+    command->add_option("INPUT", parsed.inputs, "the encrypted file")->required()->expected(1)->type_name("FILE");
+    command->add_flag("--text", parsed.text, "the file is in the text format of VRLXT");
+    command->add_option("--crib", parsed.crib, "a text known to occur in the first 64 KiB of the file")
+        ->type_name("TEXT");
+    command->add_option("--top", parsed.top, "how many candidates to show (1 to 100)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 100))
+        ->default_val(5);
+    command->add_flag("-q,--quiet", parsed.quiet, "no progress bar");
+}
+
+void write_to(StandardStreams& streams, StandardStream stream, const std::string& text)
+{
+    if (stream == StandardStream::error) {
+        streams.write_error(text);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    streams.write_output({bytes, text.size()});
+}
+
+ConvertOptions convert_options(const CLI::App& command, const Parsed& parsed, Direction direction)
+{
+    const std::string& name = command.get_name();
+    ConvertOptions options;
+    options.direction = direction;
+    options.format = parsed.text ? CipherFormat::text : CipherFormat::binary;
+    options.inputs = parsed.inputs;
+    options.replacing = parsed.force ? Replacing::allowed : Replacing::refused;
+    options.quietness = parsed.quiet ? Quietness::quiet : Quietness::normal;
+    if (command.count("--pen-file") > 0)
+        options.pen_file = parsed.pen_file;
+    if (parsed.in_place) {
+        options.placement = Placement::in_place;
+    } else if (command.count("--output") > 0) {
+        options.placement = Placement::output_file;
+        options.output = parsed.output;
+    } else if (command.count("--output-dir") > 0) {
+        options.placement = Placement::output_directory;
+        options.output = parsed.output_directory;
+    }
+
+    const bool reads_standard_input = std::ranges::count(options.inputs, std::string(kStandardInputArgument)) > 0;
+    if (options.inputs.size() > 1 && options.placement != Placement::in_place &&
+        options.placement != Placement::output_directory)
+        throw usage_failure(name, "several inputs need --in-place or --output-dir");
+    if (std::ranges::count(options.inputs, std::string(kStandardInputArgument)) > 1)
+        throw usage_failure(name, "standard input (-) can be read only once");
+    if (reads_standard_input && options.placement == Placement::in_place)
+        throw usage_failure(name, "standard input (-) cannot be rewritten in place");
+    if (reads_standard_input && options.placement == Placement::output_directory)
+        throw usage_failure(name, "standard input (-) has no name to write under in --output-dir");
+    if (reads_standard_input && options.pen_file == std::string(kStandardInputArgument))
+        throw usage_failure(name, "standard input (-) cannot hold both the pens and the data");
+    if (options.placement == Placement::in_place && parsed.force)
+        throw usage_failure(name, "--force has no meaning with --in-place");
+    if ((options.placement == Placement::output_file || options.placement == Placement::output_directory) &&
+        options.output.empty())
+        throw usage_failure(name, "the output name is empty");
+    return options;
+}
+
+RecoverOptions recover_options(const CLI::App& command, const Parsed& parsed)
+{
+    RecoverOptions options;
+    options.format = parsed.text ? CipherFormat::text : CipherFormat::binary;
+    options.input = parsed.inputs.front();
+    options.top = parsed.top;
+    options.quietness = parsed.quiet ? Quietness::quiet : Quietness::normal;
+    if (command.count("--crib") > 0) {
+        if (parsed.crib.empty())
+            throw usage_failure("recover", "the crib is empty");
+        options.crib = parsed.crib;
+    }
+    return options;
+}
+
+} // namespace
+
+Command parse_command_line(const std::vector<std::string>& arguments, StandardStreams& streams)
+{
+    Parsed parsed;
+    CLI::App app(kDescription, "vorlix");
+    app.set_version_flag("--version", std::string("vorlix ") + kVorlixVersion);
+    app.require_subcommand(1);
+    app.footer("Run 'vorlix COMMAND --help' for the options of a command.");
+    add_convert(app, "decrypt", "decrypt files (in the binary format the same as encrypt)", parsed);
+    add_convert(app, "encrypt", "encrypt files (in the binary format the same as decrypt)", parsed);
+    add_recover(app, parsed);
+
+    try {
+        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        write_to(streams, StandardStream::output, app.help());
+        return Answered{};
+    } catch (const CLI::CallForAllHelp&) {
+        write_to(streams, StandardStream::output, app.help("", CLI::AppFormatMode::All));
+        return Answered{};
+    } catch (const CLI::CallForVersion& version) {
+        write_to(streams, StandardStream::output, std::string(version.what()) + "\n");
+        return Answered{};
+    } catch (const CLI::ParseError& error) {
+        std::string subject = "usage";
+        for (const auto* command : app.get_subcommands())
+            subject = command->get_name();
+        throw usage_failure(subject, error.what());
+    }
+
+    const auto* command = app.get_subcommands().front();
+    if (command->get_name() == "recover")
+        return recover_options(*command, parsed);
+    return convert_options(*command, parsed,
+                           command->get_name() == "encrypt" ? Direction::encrypt : Direction::decrypt);
+}
+
+} // namespace vrlx

@@ -1,0 +1,69 @@
+// Reads fill the buffer, short reads of a pipe included, so that the caller's chunks stay
+// whole until the end.
+#include "vorlix/input_source.h"
+
+#include "core/platform/file_system.h"
+#include "core/platform/interruption.h"
+#include "core/platform/standard_streams.h"
+#include "vorlix/vorlix_failure.h"
+
+namespace vrlx {
+
+InputSource::InputSource(const std::string& name, FileSystem& file_system, StandardStreams& streams,
+                         Interruption& interruption)
+    : m_name(name == kStandardInputArgument ? "standard input" : name)
+    , m_file_system(file_system)
+    , m_streams(streams)
+    , m_interruption(interruption)
+{
+    if (name == kStandardInputArgument)
+        return;
+    const auto opened = file_system.open(name, {.access = FileAccess::read_only});
+    if (opened.error != FileError::none)
+        throw file_failure(name, opened.error, FileOperation::open_input);
+    m_handle = opened.handle;
+    const auto status = file_system.status(m_handle);
+    FileError refusal = status.error;
+    if (refusal == FileError::none && status.kind == FileKind::directory)
+        refusal = FileError::is_a_directory;
+    if (refusal != FileError::none) {
+        file_system.close(m_handle);
+        m_handle = -1;
+        throw file_failure(name, refusal, FileOperation::open_input);
+    }
+    if (status.kind != FileKind::regular) {
+        file_system.close(m_handle);
+        m_handle = -1;
+        throw VorlixFailure(kFailurePathFileAccess, name,
+                            "not a regular file; give its contents on standard input as -");
+    }
+    m_size = status.size;
+}
+
+InputSource::~InputSource()
+{
+    if (m_handle >= 0)
+        m_file_system.close(m_handle);
+}
+
+std::size_t InputSource::read(std::span<std::uint8_t> buffer)
+{
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        if (m_interruption.requested())
+            throw VorlixFailure(kFailureInterrupted, m_name, "interrupted");
+        const auto result = m_handle >= 0 ? m_file_system.read_at(m_handle, m_offset, buffer.subspan(done))
+                                          : m_streams.read_input(buffer.subspan(done));
+        if (result.error == FileError::interrupted)
+            continue;
+        if (result.error != FileError::none)
+            throw file_failure(m_name, result.error, FileOperation::transfer, "cannot read");
+        if (result.count == 0)
+            break;
+        done += static_cast<std::size_t>(result.count);
+        m_offset += result.count;
+    }
+    return done;
+}
+
+} // namespace vrlx

@@ -1,0 +1,46 @@
+// Where the pens of a run come from: never the command line, where every user of the
+// machine could read them, but the terminal with echo off or a pen file.
+#pragma once
+
+#include "core/tool/pen_list.h"
+#include "vorlix/cipher_choice.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vrlx {
+
+class FileSystem;
+class Interruption;
+class PenPrompt;
+class StandardStreams;
+
+// How many pens a list must hold: one to ten, or exactly one for the search.
+enum class PenCount { one_to_ten, exactly_one };
+// Encrypting asks for the list twice, so that a typing slip cannot make a file that no one
+// can read again.
+enum class Confirmation { none, typed_twice };
+
+struct PenRequest {
+    CipherFormat format = CipherFormat::binary;
+    PenCount count = PenCount::one_to_ten;
+    Confirmation confirmation = Confirmation::none;
+    std::optional<std::string> pen_file; // "-" for standard input
+};
+
+struct PenSources {
+    FileSystem& file_system;
+    StandardStreams& streams;
+    PenPrompt& prompt;
+    Interruption& interruption;
+};
+
+PenList read_pens(const PenRequest& request, const PenSources& sources);
+
+// The pens of a pen file's text: one a line, the list ending at the first empty line or at
+// the end; a pen after that empty line is refused rather than silently left out.
+PenList pens_from_file_text(std::string_view text, std::string_view file_name, CipherFormat format, PenCount count);
+
+} // namespace vrlx

@@ -1,0 +1,27 @@
+// Only the one file can be named; never created, since it was there when vorlix checked.
+#include "vorlix/single_file_system.h"
+
+namespace vrlx {
+
+namespace {
+
+constexpr std::string_view kRootEntry = "DATA";
+
+} // namespace
+
+OpenResult SingleFileSystem::open(const std::string& path, OpenOptions options)
+{
+    if (path != "/" + std::string(kRootEntry))
+        return {.handle = -1, .error = FileError::no_such_entry};
+    options.creation = FileCreation::existing_only;
+    return m_host.open(m_host_path, options);
+}
+
+DirectoryListing SingleFileSystem::list_directory(const std::string& path)
+{
+    if (path != "/")
+        return {.names = {}, .error = FileError::no_such_entry};
+    return {.names = {std::string(kRootEntry)}, .error = FileError::none};
+}
+
+} // namespace vrlx

@@ -1,0 +1,28 @@
+// What run_vorlix is given of its host: the arguments and every service it touches. main()
+// builds the real one; tests build one over fakes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vrlx {
+
+class Clock;
+class FileSystem;
+class Interruption;
+class OutputFiles;
+class PenPrompt;
+class StandardStreams;
+
+struct VorlixPlatform {
+    std::vector<std::string> arguments; // after the program name
+    FileSystem& file_system;
+    OutputFiles& output_files;
+    StandardStreams& streams;
+    PenPrompt& prompt;
+    Interruption& interruption;
+    Clock& clock;
+    unsigned worker_count = 1; // threads for the search
+};
+
+} // namespace vrlx
