@@ -10,6 +10,7 @@ int main(int argc, char** argv)
     vrlx::PosixProcess process;
     vrlx::PosixFileSystem file_system;
     vrlx::PosixTerminal terminal;
-    vrlx::Platform platform{vrlx::arguments_after_program_name(argc, argv), file_system, terminal};
+    vrlx::Platform platform{vrlx::arguments_after_program_name(argc, argv), file_system, terminal,
+                            process.termination()};
     return vrlx::run_binary_tool(platform);
 }

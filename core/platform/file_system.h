@@ -33,11 +33,16 @@ enum class FileError {
     no_such_device,
     interrupted,
     locks_unavailable,
+    already_exists,
     other,
 };
 
 enum class FileAccess { read_only, write_only, read_write };
-enum class FileCreation { existing_only, create_if_missing };
+// create_exclusive makes a new file that only its owner may read or write, and fails when the
+// name is taken by anything, a symbolic link included.
+enum class FileCreation { existing_only, create_if_missing, create_exclusive };
+// no_follow refuses a symbolic link in the last component instead of opening what it names.
+enum class FileLinks { follow, no_follow };
 // Non-blocking, so that opening a FIFO or a device can never hang the tool.
 enum class FileBlocking { blocking, non_blocking };
 enum class FileKind { regular, directory, fifo, character_device, block_device, socket, other };
@@ -46,6 +51,7 @@ struct OpenOptions {
     FileAccess access = FileAccess::read_only;
     FileCreation creation = FileCreation::existing_only;
     FileBlocking blocking = FileBlocking::non_blocking;
+    FileLinks links = FileLinks::follow;
 };
 
 struct OpenResult {
@@ -62,6 +68,9 @@ struct TransferResult {
 struct FileStatus {
     FileKind kind = FileKind::other;
     std::uint64_t size = 0;
+    // Together they name the file itself, whatever path reaches it.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     FileError error = FileError::none;
 };
 
@@ -87,10 +96,21 @@ public:
     // Advisory, exclusive and non-blocking: a lock held elsewhere gives locked_elsewhere at once.
     virtual FileError lock_exclusive(int handle) = 0;
     virtual FileError synchronise(int handle) = 0;
+    // As synchronise, for what was written and what it takes to read it back, but not the
+    // file's times: for a file rewritten in place, one disk flush instead of two.
+    virtual FileError synchronise_data(int handle) = 0;
+    // Starts writing the range out to storage without waiting, so that a later synchronise
+    // finds less to do; promises nothing, and a host without it does nothing.
+    virtual FileError start_writeback(int handle, std::int64_t offset, std::int64_t size) = 0;
     // The handle is gone afterwards, whatever the result.
     virtual FileError close(int handle) = 0;
     virtual DirectoryListing list_directory(const std::string& path) = 0;
     virtual CurrentDirectory current_directory() = 0;
+    // Removes the directory entry; the file goes when nothing holds it open.
+    virtual FileError remove(const std::string& path) = 0;
+    // Makes the directory's entries durable: a file created or removed in it survives a
+    // power failure only after this.
+    virtual FileError synchronise_directory(const std::string& path) = 0;
 };
 
 } // namespace vrlx

@@ -3,9 +3,14 @@
 #include "tests/support/tool_run.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,10 +25,45 @@ namespace {
     _exit(127);
 }
 
-} // namespace
+struct Signalling {
+    int signal;
+    std::chrono::milliseconds delay;
+};
 
-ToolResult run_tool(const std::string& program, const std::vector<std::string>& arguments,
-                    const std::filesystem::path& directory, RunAs run_as, Output output)
+// Sends the signal once the delay has passed, unless told first that the child has ended.
+// The child is not reaped until this is gone, so the signal can only reach it or its zombie.
+class DelayedSignal {
+public:
+    DelayedSignal(pid_t child, Signalling signalling)
+        : m_thread([this, child, signalling] {
+            std::unique_lock lock(m_mutex);
+            if (!m_ended.wait_for(lock, signalling.delay, [this] { return m_child_ended; }))
+                ::kill(child, signalling.signal);
+        })
+    {
+    }
+    ~DelayedSignal()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_child_ended = true;
+        }
+        m_ended.notify_one();
+        m_thread.join();
+    }
+    DelayedSignal(const DelayedSignal&) = delete;
+    DelayedSignal& operator=(const DelayedSignal&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_child_ended = false;
+    std::thread m_thread;
+};
+
+ToolResult run(const std::string& program, const std::vector<std::string>& arguments,
+               const std::filesystem::path& directory, RunAs run_as, Output output,
+               std::optional<Signalling> signalling)
 {
     std::vector<std::string> command;
     if (run_as == RunAs::unprivileged_user)
@@ -61,6 +101,9 @@ ToolResult run_tool(const std::string& program, const std::vector<std::string>& 
     ::close(pipe_ends[1]);
 
     ToolResult result;
+    std::optional<DelayedSignal> delayed;
+    if (signalling)
+        delayed.emplace(child, *signalling);
     if (output == Output::captured) {
         char buffer[65536];
         for (;;) {
@@ -72,6 +115,7 @@ ToolResult run_tool(const std::string& program, const std::vector<std::string>& 
         }
         ::close(pipe_ends[0]);
     }
+    delayed.reset();
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status))
@@ -79,6 +123,21 @@ ToolResult run_tool(const std::string& program, const std::vector<std::string>& 
     if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
     return result;
+}
+
+} // namespace
+
+ToolResult run_tool(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& directory, RunAs run_as, Output output)
+{
+    return run(program, arguments, directory, run_as, output, std::nullopt);
+}
+
+ToolResult run_tool_signalled(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::filesystem::path& directory, int signal, std::chrono::milliseconds delay)
+{
+    return run(program, arguments, directory, RunAs::current_user, Output::captured,
+               Signalling{.signal = signal, .delay = delay});
 }
 
 } // namespace vrlx::testing
