@@ -1,0 +1,138 @@
+// One copy of the kernels per target (the file includes itself once per target), and the
+// dispatch to the best one the CPU runs.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "binary_tool/byte_kernels.cpp"
+#include <hwy/foreach_target.h> // must come before highway.h
+
+#include "binary_tool/byte_kernels.h"
+#include "core/keys/key_lanes-inl.h"
+#include "core/tool/pen_list.h"
+
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstring>
+
+HWY_BEFORE_NAMESPACE();
+namespace vrlx {
+namespace HWY_NAMESPACE {
+
+// Key bytes of the exclusive-or of the pens' states at one vector's indices: the exclusive-or
+// of the key bytes is the key byte of the exclusive-or of the states.
+template <std::size_t kPens, std::size_t kVectors>
+HWY_INLINE StateVector folded_keys(const PenLanes<kPens, kVectors>& lanes, std::size_t vector)
+{
+    StateVector folded = lanes.state(0, vector);
+    HWY_UNROLL(16)
+    for (std::size_t pen = 1; pen < kPens; ++pen)
+        folded = hn::Xor(folded, lanes.state(pen, vector));
+    return key256_lanes(folded);
+}
+
+template <std::size_t kPens>
+void fold_for(const std::uint32_t* first_states, std::uint8_t* out, std::size_t count)
+{
+    constexpr std::size_t kVectors = vectors_per_pen(kPens);
+    PenLanes<kPens, kVectors> lanes(first_states);
+    std::size_t done = 0;
+    for (; count - done >= kGroupIndices; done += kGroupIndices) {
+        StateVector group[kGroupVectors];
+        HWY_UNROLL(4)
+        for (std::size_t step = 0; step < kGroupVectors / kVectors; ++step) {
+            HWY_UNROLL(4)
+            for (std::size_t vector = 0; vector < kVectors; ++vector)
+                group[step * kVectors + vector] = folded_keys(lanes, vector);
+            lanes.step();
+        }
+        store_low_bytes(group, out + done);
+    }
+    // The rest, fewer than a group, a vector at a time.
+    HWY_ALIGN std::uint8_t last[kGroupIndices];
+    std::size_t in_last = 0;
+    while (done + in_last < count) {
+        for (std::size_t vector = 0; vector < kVectors; ++vector, in_last += kStateLanes)
+            store_low_bytes(folded_keys(lanes, vector), last + in_last);
+        lanes.step();
+    }
+    std::memcpy(out + done, last, count - done);
+}
+
+void fold_byte_keys_kernel(const std::uint32_t* first_states, std::size_t pens, std::uint8_t* out,
+                           std::size_t count)
+{
+    switch (pens) {
+    case 1: return fold_for<1>(first_states, out, count);
+    case 2: return fold_for<2>(first_states, out, count);
+    case 3: return fold_for<3>(first_states, out, count);
+    case 4: return fold_for<4>(first_states, out, count);
+    case 5: return fold_for<5>(first_states, out, count);
+    case 6: return fold_for<6>(first_states, out, count);
+    case 7: return fold_for<7>(first_states, out, count);
+    case 8: return fold_for<8>(first_states, out, count);
+    case 9: return fold_for<9>(first_states, out, count);
+    case 10: return fold_for<10>(first_states, out, count);
+    }
+}
+
+void xor_keys_kernel(std::uint8_t* HWY_RESTRICT bytes, const std::uint8_t* HWY_RESTRICT keys, std::size_t count)
+{
+    const hn::ScalableTag<std::uint8_t> tag;
+    const std::size_t lanes = hn::Lanes(tag);
+    std::size_t done = 0;
+    for (; count - done >= 2 * lanes; done += 2 * lanes) {
+        const auto first = hn::Xor(hn::LoadU(tag, bytes + done), hn::LoadU(tag, keys + done));
+        const auto second = hn::Xor(hn::LoadU(tag, bytes + done + lanes), hn::LoadU(tag, keys + done + lanes));
+        hn::StoreU(first, tag, bytes + done);
+        hn::StoreU(second, tag, bytes + done + lanes);
+    }
+    for (; done < count; ++done)
+        bytes[done] ^= keys[done];
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace vrlx
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace vrlx {
+
+HWY_EXPORT(fold_byte_keys_kernel);
+HWY_EXPORT(xor_keys_kernel);
+
+void fold_byte_keys(std::span<const std::uint32_t> first_states, std::span<std::uint8_t> out)
+{
+    assert(!first_states.empty() && first_states.size() <= PenList::kCapacity);
+    HWY_DYNAMIC_DISPATCH(fold_byte_keys_kernel)(first_states.data(), first_states.size(), out.data(), out.size());
+}
+
+void xor_keys(std::span<std::uint8_t> bytes, const std::uint8_t* keys)
+{
+    HWY_DYNAMIC_DISPATCH(xor_keys_kernel)(bytes.data(), keys, bytes.size());
+}
+
+void xor_with_drawn_keys(std::span<std::uint8_t> bytes, std::span<const std::uint32_t> first_states)
+{
+    // Small enough to stay in the first-level cache beside the bytes it is applied to.
+    constexpr std::size_t kPieceBytes = 4096;
+    constexpr KeyStream::Jump kPieceJump = KeyStream::jump(kPieceBytes);
+    assert(first_states.size() <= PenList::kCapacity);
+    if (first_states.empty())
+        return;
+    std::array<std::uint32_t, PenList::kCapacity> states{};
+    const auto pen_states = std::span(states).first(first_states.size());
+    std::copy(first_states.begin(), first_states.end(), pen_states.begin());
+    alignas(64) std::array<std::uint8_t, kPieceBytes> keys;
+    while (!bytes.empty()) {
+        const std::span<std::uint8_t> piece = bytes.first(std::min(bytes.size(), kPieceBytes));
+        fold_byte_keys(pen_states, std::span(keys).first(piece.size()));
+        xor_keys(piece, keys.data());
+        for (auto& state : pen_states)
+            state = kPieceJump(state);
+        bytes = bytes.subspan(piece.size());
+    }
+}
+
+} // namespace vrlx
+#endif
