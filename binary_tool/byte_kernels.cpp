@@ -2,9 +2,12 @@
 // dispatch to the best one the CPU runs.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "binary_tool/byte_kernels.cpp"
-#include <hwy/foreach_target.h> // must come before highway.h
+// clang-format off
+#include <hwy/foreach_target.h> // before anything that includes highway.h
+// clang-format on
 
 #include "binary_tool/byte_kernels.h"
+
 #include "core/keys/key_lanes-inl.h"
 #include "core/tool/pen_list.h"
 
@@ -16,8 +19,7 @@
 #include <cstring>
 
 HWY_BEFORE_NAMESPACE();
-namespace vrlx {
-namespace HWY_NAMESPACE {
+namespace vrlx::HWY_NAMESPACE {
 
 // Key bytes of the exclusive-or of the pens' states at one vector's indices: the exclusive-or
 // of the key bytes is the key byte of the exclusive-or of the states.
@@ -59,20 +61,29 @@ void fold_for(const std::uint32_t* first_states, std::uint8_t* out, std::size_t 
     std::memcpy(out + done, last, count - done);
 }
 
-void fold_byte_keys_kernel(const std::uint32_t* first_states, std::size_t pens, std::uint8_t* out,
-                           std::size_t count)
+void fold_byte_keys_kernel(const std::uint32_t* first_states, std::size_t pens, std::uint8_t* out, std::size_t count)
 {
     switch (pens) {
-    case 1: return fold_for<1>(first_states, out, count);
-    case 2: return fold_for<2>(first_states, out, count);
-    case 3: return fold_for<3>(first_states, out, count);
-    case 4: return fold_for<4>(first_states, out, count);
-    case 5: return fold_for<5>(first_states, out, count);
-    case 6: return fold_for<6>(first_states, out, count);
-    case 7: return fold_for<7>(first_states, out, count);
-    case 8: return fold_for<8>(first_states, out, count);
-    case 9: return fold_for<9>(first_states, out, count);
-    case 10: return fold_for<10>(first_states, out, count);
+    case 1:
+        return fold_for<1>(first_states, out, count);
+    case 2:
+        return fold_for<2>(first_states, out, count);
+    case 3:
+        return fold_for<3>(first_states, out, count);
+    case 4:
+        return fold_for<4>(first_states, out, count);
+    case 5:
+        return fold_for<5>(first_states, out, count);
+    case 6:
+        return fold_for<6>(first_states, out, count);
+    case 7:
+        return fold_for<7>(first_states, out, count);
+    case 8:
+        return fold_for<8>(first_states, out, count);
+    case 9:
+        return fold_for<9>(first_states, out, count);
+    case 10:
+        return fold_for<10>(first_states, out, count);
     }
 }
 
@@ -91,8 +102,7 @@ void xor_keys_kernel(std::uint8_t* HWY_RESTRICT bytes, const std::uint8_t* HWY_R
         bytes[done] ^= keys[done];
 }
 
-} // namespace HWY_NAMESPACE
-} // namespace vrlx
+} // namespace vrlx::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE

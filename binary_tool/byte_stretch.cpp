@@ -24,8 +24,7 @@ ByteStretchTransform::ByteStretchTransform(const PenList& pens, std::uint64_t ex
         m_first_states[pen] = KeyStream::state_for_key(m_pens.pens()[pen], 0);
 }
 
-ByteStretchTransform::ByteStretchTransform(const PenList& pens, KeySource source)
-    : ByteStretchTransform(pens)
+ByteStretchTransform::ByteStretchTransform(const PenList& pens, KeySource source) : ByteStretchTransform(pens)
 {
     m_source = source;
 }
@@ -38,9 +37,12 @@ std::uint64_t ByteStretchTransform::table_threshold(int)
 bool ByteStretchTransform::wants_table() const
 {
     switch (m_source) {
-    case KeySource::period_table: return true;
-    case KeySource::direct_draws: return false;
-    case KeySource::chosen_by_length: break;
+    case KeySource::period_table:
+        return true;
+    case KeySource::direct_draws:
+        return false;
+    case KeySource::chosen_by_length:
+        break;
     }
     return std::max(m_expected_bytes, m_bytes_seen) >= table_threshold(m_pens.count());
 }

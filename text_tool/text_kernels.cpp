@@ -3,11 +3,14 @@
 // drawing bytes in each 16-byte block picks each one's key with one byte shuffle.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "text_tool/text_kernels.cpp"
-#include <hwy/foreach_target.h> // must come before highway.h
+// clang-format off
+#include <hwy/foreach_target.h> // before anything that includes highway.h
+// clang-format on
+
+#include "text_tool/text_kernels.h"
 
 #include "core/keys/key_lanes-inl.h"
 #include "core/tool/pen_list.h"
-#include "text_tool/text_kernels.h"
 
 #include <hwy/highway.h>
 
@@ -47,8 +50,7 @@ static_assert(31 * PenList::kCapacity < 1024);
 #endif
 
 HWY_BEFORE_NAMESPACE();
-namespace vrlx {
-namespace HWY_NAMESPACE {
+namespace vrlx::HWY_NAMESPACE {
 
 HWY_INLINE StateVector mod31_lanes(StateVector x)
 {
@@ -127,16 +129,26 @@ void fold_in_mode(const std::uint32_t* first_states, std::size_t pens, std::uint
                   std::size_t count)
 {
     switch (pens) {
-    case 1: return fold_for<kMode, 1>(first_states, keys31, keys32, count);
-    case 2: return fold_for<kMode, 2>(first_states, keys31, keys32, count);
-    case 3: return fold_for<kMode, 3>(first_states, keys31, keys32, count);
-    case 4: return fold_for<kMode, 4>(first_states, keys31, keys32, count);
-    case 5: return fold_for<kMode, 5>(first_states, keys31, keys32, count);
-    case 6: return fold_for<kMode, 6>(first_states, keys31, keys32, count);
-    case 7: return fold_for<kMode, 7>(first_states, keys31, keys32, count);
-    case 8: return fold_for<kMode, 8>(first_states, keys31, keys32, count);
-    case 9: return fold_for<kMode, 9>(first_states, keys31, keys32, count);
-    case 10: return fold_for<kMode, 10>(first_states, keys31, keys32, count);
+    case 1:
+        return fold_for<kMode, 1>(first_states, keys31, keys32, count);
+    case 2:
+        return fold_for<kMode, 2>(first_states, keys31, keys32, count);
+    case 3:
+        return fold_for<kMode, 3>(first_states, keys31, keys32, count);
+    case 4:
+        return fold_for<kMode, 4>(first_states, keys31, keys32, count);
+    case 5:
+        return fold_for<kMode, 5>(first_states, keys31, keys32, count);
+    case 6:
+        return fold_for<kMode, 6>(first_states, keys31, keys32, count);
+    case 7:
+        return fold_for<kMode, 7>(first_states, keys31, keys32, count);
+    case 8:
+        return fold_for<kMode, 8>(first_states, keys31, keys32, count);
+    case 9:
+        return fold_for<kMode, 9>(first_states, keys31, keys32, count);
+    case 10:
+        return fold_for<kMode, 10>(first_states, keys31, keys32, count);
     }
 }
 
@@ -267,8 +279,7 @@ std::size_t shift_forwards_kernel(std::uint8_t* bytes, std::size_t count, const 
 
 #endif
 
-} // namespace HWY_NAMESPACE
-} // namespace vrlx
+} // namespace vrlx::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE

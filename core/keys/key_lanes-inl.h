@@ -16,8 +16,7 @@
 #include <cstdint>
 
 HWY_BEFORE_NAMESPACE();
-namespace vrlx {
-namespace HWY_NAMESPACE {
+namespace vrlx::HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
@@ -127,8 +126,7 @@ HWY_INLINE void store_low_bytes(const StateVector (&values)[kGroupVectors], std:
 #endif
 }
 
-} // namespace HWY_NAMESPACE
-} // namespace vrlx
+} // namespace vrlx::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #endif

@@ -58,10 +58,7 @@ public:
         }
         return total;
     }
-    static constexpr std::uint32_t advanced_by(std::uint32_t state, std::uint64_t steps)
-    {
-        return jump(steps)(state);
-    }
+    static constexpr std::uint32_t advanced_by(std::uint32_t state, std::uint64_t steps) { return jump(steps)(state); }
     // The state whose key value is number `key_index` (from 0) of a pass with `pen`: the
     // seeding's own draw is discarded, so that is key_index + 2 steps past the seed.
     static constexpr std::uint32_t state_for_key(float pen, std::uint64_t key_index)

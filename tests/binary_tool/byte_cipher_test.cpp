@@ -22,7 +22,8 @@ using testing::random_bytes;
 TEST(ByteCipher, BlockFormMatchesOneByteAtATimeAcrossConsecutiveCalls)
 {
     ByteCipher cipher;
-    testing::expect_block_form_matches(cipher, &testing::reference_byte_cipher, random_bytes<Bytes>(20000, 1), 0x123456);
+    testing::expect_block_form_matches(cipher, &testing::reference_byte_cipher, random_bytes<Bytes>(20000, 1),
+                                       0x123456);
 }
 
 TEST(ByteCipher, CombinesWithTheTabulatedKeyBytes)

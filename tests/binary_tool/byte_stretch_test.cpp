@@ -22,8 +22,8 @@ using testing::random_bytes;
 // Pens whose seeds differ in every byte, with a carry through all of them and a subnormal.
 PenList first_pens(int count)
 {
-    const float pens[] = {1234.5f, 2.0f, std::bit_cast<float>(0x42FFFFFFu), 1.0e-44f, 3.0e38f,
-                          0.1f,    7.0f, 65536.0f,                          1.0f,     271828.0f};
+    const float pens[] = {1234.5f, 2.0f,     std::bit_cast<float>(0x42FFFFFFu), 1.0e-44f, 3.0e38f, 0.1f, 7.0f, 65536.0f,
+                          1.0f,    271828.0f};
     PenList list;
     for (int i = 0; i < count; ++i)
         list.add(pens[i]);

@@ -39,8 +39,10 @@ TEST_P(TextKernelsOnEachTarget, ShiftFollowsTheRuleForEveryByteAndKey)
                 keys32[slot] = static_cast<std::uint8_t>(size == 32 ? key : 31 - key);
                 ++slot;
             }
-            expected.push_back(static_cast<std::uint8_t>(
-                shift_code(code, TextMode::encrypt, size == 31 ? key % 31 : size == 32 ? key : 0)));
+            expected.push_back(static_cast<std::uint8_t>(shift_code(code, TextMode::encrypt,
+                                                                    size == 31   ? key % 31
+                                                                    : size == 32 ? key
+                                                                                 : 0)));
         }
         // Cut short of a whole vector so that the padded last block is taken too.
         bytes.resize(bytes.size() - 5);

@@ -18,8 +18,8 @@ namespace {
 
 PenList first_pens(int count)
 {
-    const float pens[] = {2.5f,  1.0e-44f, std::bit_cast<float>(0x42FFFFFFu), 3.0e38f, 1234.5f,
-                          0.25f, 5.5f,     65536.0f,                          9.0f,    271828.0f};
+    const float pens[] = {2.5f, 1.0e-44f, std::bit_cast<float>(0x42FFFFFFu), 3.0e38f, 1234.5f, 0.25f, 5.5f, 65536.0f,
+                          9.0f, 271828.0f};
     PenList list;
     for (int i = 0; i < count; ++i)
         list.add(pens[i]);

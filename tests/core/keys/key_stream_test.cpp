@@ -184,8 +184,8 @@ TEST(KeyStream, AdvanceByNMatchesNSingleSteps)
 
 TEST(KeyStream, StateForAKeyIndexIsTheStateOfThatDraw)
 {
-    const std::uint64_t indices[] = {0, 1, 2, 999, (1u << 24) - 1, 1u << 24, (std::uint64_t{1} << 32) + 7,
-                                     ~std::uint64_t{0}};
+    const std::uint64_t indices[] = {
+        0, 1, 2, 999, (1u << 24) - 1, 1u << 24, (std::uint64_t{1} << 32) + 7, ~std::uint64_t{0}};
     for (const float pen : {1.0f, 2.5f, 1.0e-44f, 3.0e38f}) {
         for (const std::uint64_t index : indices) {
             SCOPED_TRACE(::testing::Message() << pen << " at " << index);
