@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <malloc.h>
 #include <memory>
 #include <random>
 #include <vector>
@@ -28,6 +29,12 @@ constexpr std::int64_t kLargeBytes = 64 << 20;
 constexpr std::int64_t kBreakEvenBytes = 16 << 20;
 
 using Clock = std::chrono::steady_clock;
+
+// A run allocates its table once, in memory the system has not handed it before, and pays for
+// the first touch of every page. Left to itself the allocator would keep a freed table for the
+// next one, and a build timed again and again would not pay that; a fixed threshold (which
+// also stops it adapting) keeps every table in memory of its own.
+const int kFreshTables = mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
 PenList first_pens(int count)
 {

@@ -13,10 +13,10 @@
 
 #include <hwy/highway.h>
 
-#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 HWY_BEFORE_NAMESPACE();
 namespace vrlx::HWY_NAMESPACE {
@@ -33,7 +33,11 @@ HWY_INLINE StateVector folded_keys(const PenLanes<kPens, kVectors>& lanes, std::
     return key256_lanes(folded);
 }
 
-template <std::size_t kPens>
+// What becomes of the folded key bytes: stored, for a table, or combined with the bytes they
+// encrypt.
+enum class KeyUse { store, combine };
+
+template <KeyUse kUse, std::size_t kPens>
 void fold_for(const std::uint32_t* first_states, std::uint8_t* out, std::size_t count)
 {
     constexpr std::size_t kVectors = vectors_per_pen(kPens);
@@ -48,7 +52,10 @@ void fold_for(const std::uint32_t* first_states, std::uint8_t* out, std::size_t 
                 group[step * kVectors + vector] = folded_keys(lanes, vector);
             lanes.step();
         }
-        store_low_bytes(group, out + done);
+        if constexpr (kUse == KeyUse::store)
+            store_low_bytes(group, out + done);
+        else
+            xor_low_bytes(group, out + done);
     }
     // The rest, fewer than a group, a vector at a time.
     HWY_ALIGN std::uint8_t last[kGroupIndices];
@@ -58,33 +65,28 @@ void fold_for(const std::uint32_t* first_states, std::uint8_t* out, std::size_t 
             store_low_bytes(folded_keys(lanes, vector), last + in_last);
         lanes.step();
     }
-    std::memcpy(out + done, last, count - done);
+    for (std::size_t i = 0; done + i < count; ++i)
+        out[done + i] = kUse == KeyUse::store ? last[i] : static_cast<std::uint8_t>(out[done + i] ^ last[i]);
 }
+
+// fold_for for pen counts known only at run time, from 1 to PenList::kCapacity.
+using FoldFunction = void (*)(const std::uint32_t*, std::uint8_t*, std::size_t);
+template <KeyUse kUse, std::size_t... kCounts>
+constexpr std::array<FoldFunction, sizeof...(kCounts)> fold_functions(std::index_sequence<kCounts...>)
+{
+    return {&fold_for<kUse, kCounts + 1>...};
+}
+template <KeyUse kUse>
+constexpr auto kFolds = fold_functions<kUse>(std::make_index_sequence<PenList::kCapacity>());
 
 void fold_byte_keys_kernel(const std::uint32_t* first_states, std::size_t pens, std::uint8_t* out, std::size_t count)
 {
-    switch (pens) {
-    case 1:
-        return fold_for<1>(first_states, out, count);
-    case 2:
-        return fold_for<2>(first_states, out, count);
-    case 3:
-        return fold_for<3>(first_states, out, count);
-    case 4:
-        return fold_for<4>(first_states, out, count);
-    case 5:
-        return fold_for<5>(first_states, out, count);
-    case 6:
-        return fold_for<6>(first_states, out, count);
-    case 7:
-        return fold_for<7>(first_states, out, count);
-    case 8:
-        return fold_for<8>(first_states, out, count);
-    case 9:
-        return fold_for<9>(first_states, out, count);
-    case 10:
-        return fold_for<10>(first_states, out, count);
-    }
+    kFolds<KeyUse::store>[pens - 1](first_states, out, count);
+}
+
+void xor_drawn_keys_kernel(const std::uint32_t* first_states, std::size_t pens, std::uint8_t* bytes, std::size_t count)
+{
+    kFolds<KeyUse::combine>[pens - 1](first_states, bytes, count);
 }
 
 void xor_keys_kernel(std::uint8_t* HWY_RESTRICT bytes, const std::uint8_t* HWY_RESTRICT keys, std::size_t count)
@@ -109,6 +111,7 @@ HWY_AFTER_NAMESPACE();
 namespace vrlx {
 
 HWY_EXPORT(fold_byte_keys_kernel);
+HWY_EXPORT(xor_drawn_keys_kernel);
 HWY_EXPORT(xor_keys_kernel);
 
 void fold_byte_keys(std::span<const std::uint32_t> first_states, std::span<std::uint8_t> out)
@@ -124,24 +127,10 @@ void xor_keys(std::span<std::uint8_t> bytes, const std::uint8_t* keys)
 
 void xor_with_drawn_keys(std::span<std::uint8_t> bytes, std::span<const std::uint32_t> first_states)
 {
-    // Small enough to stay in the first-level cache beside the bytes it is applied to.
-    constexpr std::size_t kPieceBytes = 4096;
-    constexpr KeyStream::Jump kPieceJump = KeyStream::jump(kPieceBytes);
     assert(first_states.size() <= PenList::kCapacity);
     if (first_states.empty())
         return;
-    std::array<std::uint32_t, PenList::kCapacity> states{};
-    const auto pen_states = std::span(states).first(first_states.size());
-    std::copy(first_states.begin(), first_states.end(), pen_states.begin());
-    alignas(64) std::array<std::uint8_t, kPieceBytes> keys;
-    while (!bytes.empty()) {
-        const std::span<std::uint8_t> piece = bytes.first(std::min(bytes.size(), kPieceBytes));
-        fold_byte_keys(pen_states, std::span(keys).first(piece.size()));
-        xor_keys(piece, keys.data());
-        for (auto& state : pen_states)
-            state = kPieceJump(state);
-        bytes = bytes.subspan(piece.size());
-    }
+    HWY_DYNAMIC_DISPATCH(xor_drawn_keys_kernel)(first_states.data(), first_states.size(), bytes.data(), bytes.size());
 }
 
 } // namespace vrlx

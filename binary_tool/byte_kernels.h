@@ -17,7 +17,7 @@ void fold_byte_keys(std::span<const std::uint32_t> first_states, std::span<std::
 void xor_keys(std::span<std::uint8_t> bytes, const std::uint8_t* keys);
 
 // Pass after pass over `bytes` with keys drawn as they go, each pen from its state for the
-// first byte: in pieces that stay in the first-level cache.
+// first byte, combined with the bytes as they are made.
 void xor_with_drawn_keys(std::span<std::uint8_t> bytes, std::span<const std::uint32_t> first_states);
 
 } // namespace vrlx

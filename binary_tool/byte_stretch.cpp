@@ -8,13 +8,6 @@
 
 namespace vrlx {
 
-namespace {
-
-// Measured with bench/cipher_kernels_bench (see table_threshold).
-constexpr std::uint64_t kTableThresholdBytes = std::uint64_t{16} << 20;
-
-} // namespace
-
 ByteStretchTransform::ByteStretchTransform(const PenList& pens, std::uint64_t expected_bytes)
     : m_pens(pens)
     , m_source(KeySource::chosen_by_length)
@@ -29,9 +22,14 @@ ByteStretchTransform::ByteStretchTransform(const PenList& pens, KeySource source
     m_source = source;
 }
 
-std::uint64_t ByteStretchTransform::table_threshold(int)
+// The break-even run lengths that bench/cipher_kernels_bench (vrlx_break_even) measured, by
+// pen count, rounded: the build draws a whole period of keys and touches 16 MiB afresh, and
+// each byte then saves one draw per pen. One pen's keys are drawn nearly as fast as the table
+// is read, so it barely ever pays.
+std::uint64_t ByteStretchTransform::table_threshold(int pens)
 {
-    return kTableThresholdBytes;
+    constexpr std::array<std::uint64_t, PenList::kCapacity> kMebibytes = {400, 90, 64, 48, 40, 34, 32, 29, 28, 28};
+    return kMebibytes[static_cast<std::size_t>(std::clamp(pens, 1, PenList::kCapacity) - 1)] << 20;
 }
 
 bool ByteStretchTransform::wants_table() const

@@ -19,6 +19,7 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 #ifndef VRLX_TEXT_KERNELS_ONCE
 #define VRLX_TEXT_KERNELS_ONCE
@@ -124,41 +125,21 @@ void fold_for(const std::uint32_t* first_states, std::uint8_t* keys31, std::uint
     std::memcpy(keys32 + done, last32, count - done);
 }
 
-template <TextMode kMode>
-void fold_in_mode(const std::uint32_t* first_states, std::size_t pens, std::uint8_t* keys31, std::uint8_t* keys32,
-                  std::size_t count)
+// fold_for for modes and pen counts known only at run time, pens from 1 to PenList::kCapacity.
+using FoldFunction = void (*)(const std::uint32_t*, std::uint8_t*, std::uint8_t*, std::size_t);
+template <TextMode kMode, std::size_t... kCounts>
+constexpr std::array<FoldFunction, sizeof...(kCounts)> fold_functions(std::index_sequence<kCounts...>)
 {
-    switch (pens) {
-    case 1:
-        return fold_for<kMode, 1>(first_states, keys31, keys32, count);
-    case 2:
-        return fold_for<kMode, 2>(first_states, keys31, keys32, count);
-    case 3:
-        return fold_for<kMode, 3>(first_states, keys31, keys32, count);
-    case 4:
-        return fold_for<kMode, 4>(first_states, keys31, keys32, count);
-    case 5:
-        return fold_for<kMode, 5>(first_states, keys31, keys32, count);
-    case 6:
-        return fold_for<kMode, 6>(first_states, keys31, keys32, count);
-    case 7:
-        return fold_for<kMode, 7>(first_states, keys31, keys32, count);
-    case 8:
-        return fold_for<kMode, 8>(first_states, keys31, keys32, count);
-    case 9:
-        return fold_for<kMode, 9>(first_states, keys31, keys32, count);
-    case 10:
-        return fold_for<kMode, 10>(first_states, keys31, keys32, count);
-    }
+    return {&fold_for<kMode, kCounts + 1>...};
 }
+template <TextMode kMode>
+constexpr auto kFolds = fold_functions<kMode>(std::make_index_sequence<PenList::kCapacity>());
 
 void fold_text_keys_kernel(const std::uint32_t* first_states, std::size_t pens, TextMode mode, std::uint8_t* keys31,
                            std::uint8_t* keys32, std::size_t count)
 {
-    if (mode == TextMode::encrypt)
-        fold_in_mode<TextMode::encrypt>(first_states, pens, keys31, keys32, count);
-    else
-        fold_in_mode<TextMode::decrypt>(first_states, pens, keys31, keys32, count);
+    const auto& folds = mode == TextMode::encrypt ? kFolds<TextMode::encrypt> : kFolds<TextMode::decrypt>;
+    folds[pens - 1](first_states, keys31, keys32, count);
 }
 
 std::size_t count_drawing_kernel(const std::uint8_t* bytes, std::size_t count)

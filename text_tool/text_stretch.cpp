@@ -10,9 +10,6 @@ namespace vrlx {
 
 namespace {
 
-// Measured with bench/cipher_kernels_bench (see table_threshold).
-constexpr std::uint64_t kTableThresholdBytes = std::uint64_t{16} << 20;
-
 // Bytes per call of the shift on the tables: each byte uses at most one key, so a piece reads
 // within the entries a table repeats past its end.
 constexpr std::size_t kTablePieceBytes = PeriodTable::kRepeated - kKeyReadSlack;
@@ -35,9 +32,14 @@ TextStretchTransform::TextStretchTransform(TextMode mode, const PenList& pens, K
     m_source = source;
 }
 
-std::uint64_t TextStretchTransform::table_threshold(int)
+// The break-even run lengths that bench/cipher_kernels_bench (vrlxt_break_even) measured on
+// text of printable characters, by pen count, rounded: the build folds a whole period of keys
+// for both class sizes into 32 MiB touched afresh, and each drawing byte then saves one draw
+// per pen.
+std::uint64_t TextStretchTransform::table_threshold(int pens)
 {
-    return kTableThresholdBytes;
+    constexpr std::array<std::uint64_t, PenList::kCapacity> kMebibytes = {45, 35, 32, 29, 27, 25, 24, 23, 22, 22};
+    return kMebibytes[static_cast<std::size_t>(std::clamp(pens, 1, PenList::kCapacity) - 1)] << 20;
 }
 
 bool TextStretchTransform::wants_tables() const

@@ -110,21 +110,40 @@ HWY_INLINE void store_low_bytes(StateVector values, std::uint8_t* to)
     hn::StoreU(hn::TruncateTo(tag, values), tag, to);
 }
 
-// The low bytes of four vectors' lanes in order, as kGroupIndices bytes: two rounds of
-// keeping the even halves pack them with fewer shuffles than cutting each vector alone.
+// The low bytes of four vectors' lanes in order, stored as kGroupIndices bytes or combined
+// by exclusive-or into as many: two rounds of keeping the even halves pack them with fewer
+// shuffles than cutting each vector alone.
+#if HWY_TARGET == HWY_SCALAR
 HWY_INLINE void store_low_bytes(const StateVector (&values)[kGroupVectors], std::uint8_t* to)
 {
-#if HWY_TARGET == HWY_SCALAR
     for (std::size_t i = 0; i < kGroupVectors; ++i)
         store_low_bytes(values[i], to + i);
+}
+HWY_INLINE void xor_low_bytes(const StateVector (&values)[kGroupVectors], std::uint8_t* to)
+{
+    for (std::size_t i = 0; i < kGroupVectors; ++i)
+        to[i] ^= static_cast<std::uint8_t>(hn::GetLane(values[i]));
+}
 #else
+using GroupByteTag = hn::Repartition<std::uint8_t, StateTag>;
+HWY_INLINE hn::Vec<GroupByteTag> low_bytes(const StateVector (&values)[kGroupVectors])
+{
     const hn::Repartition<std::uint16_t, StateTag> halves;
-    const hn::Repartition<std::uint8_t, StateTag> bytes;
+    const GroupByteTag bytes;
     const auto first = hn::ConcatEven(halves, hn::BitCast(halves, values[1]), hn::BitCast(halves, values[0]));
     const auto second = hn::ConcatEven(halves, hn::BitCast(halves, values[3]), hn::BitCast(halves, values[2]));
-    hn::StoreU(hn::ConcatEven(bytes, hn::BitCast(bytes, second), hn::BitCast(bytes, first)), bytes, to);
-#endif
+    return hn::ConcatEven(bytes, hn::BitCast(bytes, second), hn::BitCast(bytes, first));
 }
+HWY_INLINE void store_low_bytes(const StateVector (&values)[kGroupVectors], std::uint8_t* to)
+{
+    hn::StoreU(low_bytes(values), GroupByteTag(), to);
+}
+HWY_INLINE void xor_low_bytes(const StateVector (&values)[kGroupVectors], std::uint8_t* to)
+{
+    const GroupByteTag bytes;
+    hn::StoreU(hn::Xor(hn::LoadU(bytes, to), low_bytes(values)), bytes, to);
+}
+#endif
 
 } // namespace vrlx::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
