@@ -15,7 +15,6 @@
 
 #include <array>
 #include <cassert>
-#include <cstring>
 #include <utility>
 
 HWY_BEFORE_NAMESPACE();

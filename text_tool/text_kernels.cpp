@@ -121,8 +121,10 @@ void fold_for(const std::uint32_t* first_states, std::uint8_t* keys31, std::uint
         }
         lanes.step();
     }
-    std::memcpy(keys31 + done, last31, count - done);
-    std::memcpy(keys32 + done, last32, count - done);
+    if (done < count) {
+        std::memcpy(keys31 + done, last31, count - done);
+        std::memcpy(keys32 + done, last32, count - done);
+    }
 }
 
 // fold_for for modes and pen counts known only at run time, pens from 1 to PenList::kCapacity.

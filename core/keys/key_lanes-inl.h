@@ -27,8 +27,8 @@ using KeyByteTag = hn::Rebind<std::uint8_t, StateTag>;
 constexpr std::size_t kStateLanes = hn::MaxLanes(StateTag());
 
 // Vectors per pen that keep the multiplier busy: its latency is covered by independent
-// chains, and from three pens on the pens themselves are enough of them. Always 1, 2 or 4, so
-// that whole steps make up groups of four vectors.
+// chains, and from three pens on the pens themselves are enough of them. Always a divisor of
+// four, so that whole steps make up groups of four vectors.
 constexpr std::size_t vectors_per_pen(std::size_t pens)
 {
     return pens >= 3 ? 1 : 4;
