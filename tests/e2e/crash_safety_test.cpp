@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -71,7 +72,11 @@ void expect_killed_runs_are_finished(const Tool& tool)
 {
     const std::string original = random_bytes(kLongFile, 31);
     const auto arguments = command(tool, 10);
-    const Reference reference = reference_run(tool, arguments, original);
+    Reference reference = reference_run(tool, arguments, original);
+    // A run takes well under a second and its synchronisations vary it, so the moments are
+    // spread over the fastest of three, so that the last of them still falls within a run.
+    for (int again = 0; again < 2; ++again)
+        reference.duration = std::min(reference.duration, reference_run(tool, arguments, original).duration);
     constexpr int kMoments = 4;
     int killed_part_way = 0;
     for (int moment = 1; moment <= kMoments; ++moment) {
