@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Whole runs of the built tools on a warm 1 GiB file, each as a ratio to the in-place durable
 # copy it must at least cost: dd if=F of=F bs=1M conv=notrunc,fsync, timed just before it. Also
-# the engine with a cipher that does nothing (null_sweep), at the stretch size the tools use
-# and at others, a one-sweep encryptor to a new file and one in place where installed, the
+# the engine with a cipher that does nothing (null_sweep), at the zone and stretch sizes the
+# tools use and at others, a one-sweep encryptor to a new file and one in place where installed, the
 # peak memory (max RSS) of each, and the time of a run on a 1 KiB file.
 #
 #   bench/sweep_bench.sh [BUILD_DIR [WORK_DIR]]
@@ -62,7 +62,7 @@ measure() {
     last_floor=$floor
     last_subject=$subject
   done
-  printf '%-34s %6.3fx   (%5.2f s vs dd %5.2f s)   max RSS %6d KiB\n' "$label" \
+  printf '%-40s %6.3fx   (%5.2f s vs dd %5.2f s)   max RSS %6d KiB\n' "$label" \
     "$(printf '%s\n' "${ratios[@]}" | median)" "$last_subject" "$last_floor" "$worst_peak"
 }
 
@@ -72,10 +72,13 @@ measure "VRLX, 1 pen" "$vrlx" BENCH.DAT 1.5
 measure "VRLX, 10 pens" "$vrlx" BENCH.DAT "${ten_pens[@]}"
 measure "VRLXT E, 1 pen" "$vrlxt" E BENCH.DAT 1.5
 measure "VRLXT E, 10 pens" "$vrlxt" E BENCH.DAT "${ten_pens[@]}"
-measure "engine alone (no cipher), 1 pen" "$null_sweep" 4194304 BENCH.DAT 1.5
-measure "engine alone (no cipher), 10 pens" "$null_sweep" 4194304 BENCH.DAT "${ten_pens[@]}"
-for mebibytes in 1 2 8 16; do
-  measure "engine alone, stretch $mebibytes MiB" "$null_sweep" $((mebibytes << 20)) BENCH.DAT 1.5
+mib=$((1 << 20))
+measure "engine alone (no cipher), 1 pen" "$null_sweep" $((8 * mib)) $mib BENCH.DAT 1.5
+measure "engine alone (no cipher), 10 pens" "$null_sweep" $((8 * mib)) $mib BENCH.DAT "${ten_pens[@]}"
+for sizes in "1 1" "4 4" "4 1" "16 1" "16 4" "16 16"; do
+  read -r zone stretch <<<"$sizes"
+  measure "engine alone, zone $zone, stretch $stretch MiB" "$null_sweep" $((zone * mib)) $((stretch * mib)) \
+    BENCH.DAT 1.5
 done
 if command -v openssl >/dev/null; then
   measure "openssl enc -chacha20 to a new file" openssl enc -chacha20 -pbkdf2 -pass pass:bench -in BENCH.DAT \
