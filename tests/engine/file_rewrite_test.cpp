@@ -283,8 +283,8 @@ TEST_F(FileRewriteTest, JournalHoldsNeitherPensNorSeeds)
                 little[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(value >> (8 * index));
                 big[static_cast<std::size_t>(width - 1 - index)] = static_cast<std::uint8_t>(value >> (8 * index));
             }
-            EXPECT_EQ(std::ranges::search(journal, little).begin(), journal.end()) << pen;
-            EXPECT_EQ(std::ranges::search(journal, big).begin(), journal.end()) << pen;
+            EXPECT_EQ(std::search(journal.begin(), journal.end(), little.begin(), little.end()), journal.end()) << pen;
+            EXPECT_EQ(std::search(journal.begin(), journal.end(), big.begin(), big.end()), journal.end()) << pen;
         }
     }
 }
