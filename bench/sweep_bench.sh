@@ -48,26 +48,28 @@ median() {
   sort -g | awk '{ value[NR] = $1 } END { print (NR % 2) ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2 }'
 }
 
-# One line: the median over $repeats pairs of (subject / dd just before it), and the peak memory.
+# One line: over $repeats pairs of (dd, subject) run back to back, the median of the ratios and
+# the ratio of the best times (steadier on a shared disk), and the subject's peak memory.
 measure() {
   local label=$1
   shift
-  local ratios=() worst_peak=0 floor subject peak
+  local ratios=() worst_peak=0 floor subject peak best_floor=999999 best_subject=999999
   for ((round = 0; round < repeats; round++)); do
     floor=$(copy_floor)
     subject=$(seconds "$@")
     peak=$(tail -n 1 rss.txt)
     ratios+=("$(awk -v a="$subject" -v b="$floor" 'BEGIN { print a / b }')")
     ((peak > worst_peak)) && worst_peak=$peak
-    last_floor=$floor
-    last_subject=$subject
+    best_floor=$(awk -v a="$best_floor" -v b="$floor" 'BEGIN { print (b < a) ? b : a }')
+    best_subject=$(awk -v a="$best_subject" -v b="$subject" 'BEGIN { print (b < a) ? b : a }')
   done
-  printf '%-40s %6.3fx   (%5.2f s vs dd %5.2f s)   max RSS %6d KiB\n' "$label" \
-    "$(printf '%s\n' "${ratios[@]}" | median)" "$last_subject" "$last_floor" "$worst_peak"
+  printf '%-40s %6.3fx  best %6.3fx  (best %5.2f s vs dd %5.2f s)  max RSS %6d KiB\n' "$label" \
+    "$(printf '%s\n' "${ratios[@]}" | median)" "$(awk -v a="$best_subject" -v b="$best_floor" 'BEGIN { print a / b }')" \
+    "$best_subject" "$best_floor" "$worst_peak"
 }
 
 echo
-echo "Ratio to dd if=F of=F bs=1M conv=notrunc,fsync (median of $repeats pairs), journal on:"
+echo "Ratio to dd if=F of=F bs=1M conv=notrunc,fsync ($repeats pairs: median, and best to best), journal on:"
 measure "VRLX, 1 pen" "$vrlx" BENCH.DAT 1.5
 measure "VRLX, 10 pens" "$vrlx" BENCH.DAT "${ten_pens[@]}"
 measure "VRLXT E, 1 pen" "$vrlxt" E BENCH.DAT 1.5
