@@ -29,6 +29,6 @@ inline constexpr int kExitInterrupted = 143;
 // Gives the exit status of a run that was not refused: kExitNormal, or kExitInterrupted.
 int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name, RunKind kind,
                  const PenList& pens, std::span<const std::string_view> notice_block, StretchTransform& transform,
-                 std::size_t stretch_size = kStretchSize);
+                 SweepSizes sizes = {});
 
 } // namespace vrlx

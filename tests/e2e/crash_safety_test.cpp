@@ -21,7 +21,13 @@ namespace {
 using namespace vrlx::testing;
 using Clock = std::chrono::steady_clock;
 
+// Long enough that kills land in every part of a run. Under the sanitizers, which make the
+// ciphers many times slower and check memory rather than timing, a smaller file does.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kLongFile = 8u << 20;
+#else
 constexpr std::size_t kLongFile = 64u << 20;
+#endif
 const std::string kJournal = ".DATA.BIN.vrlx-journal";
 
 struct Tool {
