@@ -23,6 +23,7 @@
 #include "vorlix/single_file_system.h"
 #include "vorlix/vorlix_failure.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace vrlx {
@@ -119,7 +120,8 @@ void rewrite_in_place(FileSystem& file_system, const std::string& path, const Pe
         run.mode = kind.mode;
         run.file = files.identity(kFileNumber);
         run.length = files.length(kFileNumber);
-        run.stretch_size = kStretchSize;
+        SweepSizes sizes;
+        run.zone_size = sizes.zone;
 
         // Nothing is written before the journal is known to be absent or this run's own.
         Journal journal(file_system, with_directory(path));
@@ -143,7 +145,10 @@ void rewrite_in_place(FileSystem& file_system, const std::string& path, const Pe
         const auto transform = make_stretch_transform(format, direction, pens);
         GlyphCounter counter(progress, run.length);
         Console console(counter);
-        PassEngine engine(files, console, static_cast<std::size_t>(run.stretch_size));
+        // A run goes on in the zones it started with.
+        sizes.zone = static_cast<std::size_t>(run.zone_size);
+        sizes.stretch = std::min(sizes.stretch, sizes.zone);
+        PassEngine engine(files, console, sizes);
         if (found == Journal::Found::record) {
             engine.record_in(journal, run, termination);
             if (!engine.resume(kFileNumber, *transform))
