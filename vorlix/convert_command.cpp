@@ -5,6 +5,7 @@
 #include "core/platform/file_system.h"
 #include "core/platform/interruption.h"
 #include "core/platform/output_files.h"
+#include "core/platform/standard_streams.h"
 #include "vorlix/atomic_file.h"
 #include "vorlix/command_line.h"
 #include "vorlix/in_place.h"
@@ -161,13 +162,27 @@ void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
     const auto transform = make_stretch_transform(options.format, options.direction, pens);
     ProgressBar progress(platform.streams, platform.clock, options.quietness);
 
+    std::vector<std::string> rewritten;
     for (const auto& job : jobs) {
         if (platform.interruption.requested())
             throw VorlixFailure(kFailureInterrupted, job.input, "interrupted before it was begun");
         if (options.placement == Placement::in_place) {
-            // The rewrite runs to its end once begun: stopping half way would leave a file
-            // that some passes have reached and others not.
-            rewrite_in_place(platform.file_system, job.input, pens, options.format, options.direction, progress);
+            // Only SIGTERM stops a rewrite once begun, where its journal lets the same
+            // command finish it; the other signals let it run to its end.
+            try {
+                rewrite_in_place(platform.file_system, job.input, pens, options.format, options.direction, progress,
+                                 platform.termination);
+            } catch (const VorlixFailure& failure) {
+                // The same command again would rewrite these a second time.
+                if (failure.kind() == FailureKind::interrupted) {
+                    for (const auto& done : rewritten)
+                        platform.streams.write_error("vorlix: " + done +
+                                                     ": finished before the stop; leave it out when you run the "
+                                                     "command again\n");
+                }
+                throw;
+            }
+            rewritten.push_back(job.input);
             continue;
         }
         InputSource input(job.input, platform.file_system, platform.streams, platform.interruption);

@@ -26,6 +26,7 @@ int main(int argc, char** argv)
         .streams = streams,
         .prompt = prompt,
         .interruption = interruption,
+        .termination = interruption.termination(),
         .clock = clock,
         .worker_count = std::thread::hardware_concurrency(),
     };

@@ -2,6 +2,8 @@
 // builds the real one; tests build one over fakes.
 #pragma once
 
+#include "core/platform/interruption.h"
+
 #include <string>
 #include <vector>
 
@@ -9,7 +11,6 @@ namespace vrlx {
 
 class Clock;
 class FileSystem;
-class Interruption;
 class OutputFiles;
 class PenPrompt;
 class StandardStreams;
@@ -20,7 +21,10 @@ struct VorlixPlatform {
     OutputFiles& output_files;
     StandardStreams& streams;
     PenPrompt& prompt;
-    Interruption& interruption;
+    Interruption& interruption; // any of the signals that ask vorlix to stop
+    // SIGTERM alone: it stops an in-place rewrite where the same command finishes it, while
+    // the others let the file in hand be finished first.
+    Interruption& termination = no_interruption();
     Clock& clock;
     unsigned worker_count = 1; // threads for the search
 };

@@ -46,12 +46,20 @@ std::vector<std::string> FakeFiles::names_in(const std::string& directory) const
     return names;
 }
 
-OpenResult FakeFiles::open(const std::string& path, OpenOptions)
+OpenResult FakeFiles::open(const std::string& path, OpenOptions options)
 {
     const std::string full = absolute(path);
     if (m_directories.contains(full)) {
+        if (options.creation == FileCreation::create_exclusive)
+            return {.handle = -1, .error = FileError::already_exists};
         m_handles[m_next_handle] = {full};
         return {.handle = m_next_handle++, .error = FileError::none};
+    }
+    if (options.creation == FileCreation::create_exclusive) {
+        m_log.push_back("create " + full);
+        if (m_files.contains(full))
+            return {.handle = -1, .error = FileError::already_exists};
+        m_files[full] = {};
     }
     if (!m_files.contains(full))
         return {.handle = -1, .error = FileError::no_such_entry};

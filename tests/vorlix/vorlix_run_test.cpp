@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace vrlx {
@@ -137,6 +138,14 @@ TEST(VorlixRun, RewritesInPlaceUnderTheHostName)
     ASSERT_EQ(host.run({"encrypt", "--in-place", "--pen-file", "pens", "my long lower-case name.data"}), 0);
     EXPECT_EQ(host.files.contents("my long lower-case name.data"), legacy_binary(plain, {"8", "&H1F"}));
     EXPECT_EQ(host.files.open_handles(), 0);
+    // The journal was beside the file under its host name, its directory made durable, and
+    // is gone again.
+    const std::string journal = "/work/.my long lower-case name.data.vrlx-journal";
+    const auto& log = host.files.log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "create " + journal), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "remove " + journal), log.end());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "sync-dir /work"), 2);
+    EXPECT_EQ(host.files.names_in("/work"), (std::vector<std::string>{"my long lower-case name.data", "pens"}));
 
     // Named twice, a file would get every pass twice: in the binary format no change at all.
     const Bytes before = host.files.contents("my long lower-case name.data");

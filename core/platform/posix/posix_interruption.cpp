@@ -19,17 +19,26 @@ constexpr std::array kNotedSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array kIgnoredSignals{SIGPIPE, SIGXFSZ};
 
 volatile std::sig_atomic_t g_requested = 0;
+volatile std::sig_atomic_t g_terminated = 0;
 
-extern "C" void note_request(int)
+extern "C" void note_request(int number)
 {
     g_requested = 1;
+    if (number == SIGTERM)
+        g_terminated = 1;
 }
+
+class SignalledTermination final : public Interruption {
+public:
+    bool requested() override { return g_terminated != 0; }
+};
 
 } // namespace
 
 struct PosixInterruption::SavedActions {
     std::array<struct sigaction, kNotedSignals.size()> actions{};
     std::array<struct sigaction, 2> ignored{};
+    SignalledTermination termination;
 };
 
 PosixInterruption::PosixInterruption() : m_saved(std::make_unique<SavedActions>())
@@ -41,6 +50,7 @@ PosixInterruption::PosixInterruption() : m_saved(std::make_unique<SavedActions>(
             ::open("/dev/null", O_RDWR);
     }
     g_requested = 0;
+    g_terminated = 0;
     struct sigaction note {};
     note.sa_handler = note_request;
     sigemptyset(&note.sa_mask);
@@ -65,6 +75,11 @@ PosixInterruption::~PosixInterruption()
 bool PosixInterruption::requested()
 {
     return g_requested != 0;
+}
+
+Interruption& PosixInterruption::termination()
+{
+    return m_saved->termination;
 }
 
 } // namespace vrlx

@@ -17,6 +17,9 @@ public:
     PosixInterruption& operator=(const PosixInterruption&) = delete;
 
     bool requested() override;
+    // Requested once SIGTERM in particular has arrived: the one signal that stops an in-place
+    // rewrite at its next durable boundary.
+    Interruption& termination();
 
 private:
     struct SavedActions;

@@ -1,0 +1,193 @@
+// vorlix --in-place stopped part way on real files: killed at moments spread over a long run
+// and run again with the same command until it ends normally, stopped by SIGTERM, and the
+// journal it leaves shared with the legacy tools of the format.
+#include "tests/e2e/vorlix_support.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <signal.h>
+
+namespace vrlx {
+namespace {
+
+using namespace vrlx::testing;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kLongFile = 64u << 20;
+
+std::vector<std::string> pen_words(int count)
+{
+    std::vector<std::string> pens;
+    for (int pen = 0; pen < count; ++pen)
+        pens.push_back(std::to_string(1.5 + pen));
+    return pens;
+}
+
+std::string pen_file_text(std::vector<std::string> pens, bool reversed = false)
+{
+    if (reversed)
+        std::reverse(pens.begin(), pens.end());
+    std::string text;
+    for (const auto& pen : pens)
+        text += pen + "\n";
+    return text;
+}
+
+std::vector<std::string> entries(const std::filesystem::path& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Reference {
+    std::string result;
+    std::chrono::milliseconds duration;
+};
+
+// An uninterrupted run on a copy, which leaves nothing beside the file.
+Reference reference_run(const std::vector<std::string>& arguments, const std::string& name, const std::string& original,
+                        const std::string& pens)
+{
+    ScratchDirectory directory;
+    write_file(directory / name, original);
+    write_file(directory / "pens", pens);
+    const auto start = Clock::now();
+    const VorlixResult run = run_vorlix(arguments, directory.path());
+    const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    EXPECT_EQ(run.exit_status, 0) << run.error;
+    EXPECT_EQ(entries(directory.path()), (std::vector<std::string>{name, "pens"}));
+    return {read_file(directory / name), duration};
+}
+
+TEST(VorlixInPlace, KilledAnywhereIsFinishedByTheSameCommand)
+{
+    const std::string name = "a long lower-case name.bin";
+    const std::string original = random_bytes(kLongFile, 41);
+    const std::vector<std::string> arguments{"encrypt", "--in-place", "--quiet", "--pen-file", "pens", name};
+    const Reference reference = reference_run(arguments, name, original, pen_file_text(pen_words(10)));
+    constexpr int kMoments = 4;
+    int killed_part_way = 0;
+    for (int moment = 1; moment <= kMoments; ++moment) {
+        SCOPED_TRACE(moment);
+        ScratchDirectory directory;
+        write_file(directory / name, original);
+        write_file(directory / "pens", pen_file_text(pen_words(10)));
+        const auto delay = reference.duration * moment / (kMoments + 1);
+        const ToolResult killed = run_tool_signalled(vorlix_binary(), arguments, directory.path(), SIGKILL, delay);
+        if (killed.signal == SIGKILL)
+            ++killed_part_way;
+        // The pens in another order make the same run.
+        write_file(directory / "pens", pen_file_text(pen_words(10), moment % 2 == 1));
+        VorlixResult again;
+        again.exit_status = killed.exit_status;
+        for (int attempt = 0; attempt < 3 && again.exit_status != 0; ++attempt)
+            again = run_vorlix(arguments, directory.path());
+        EXPECT_EQ(again.exit_status, 0) << again.error;
+        EXPECT_TRUE(read_file(directory / name) == reference.result);
+        EXPECT_EQ(entries(directory.path()), (std::vector<std::string>{name, "pens"}));
+    }
+    EXPECT_GE(killed_part_way, kMoments - 1);
+}
+
+class StoppedInPlace : public ::testing::Test {
+protected:
+    static constexpr const char* kName = "DATA.BIN";
+    static constexpr const char* kJournal = ".DATA.BIN.vrlx-journal";
+
+    std::filesystem::path file(const std::string& name) const { return m_directory / name; }
+
+    // A run of `arguments` stopped by SIGTERM part way.
+    void stop(const std::vector<std::string>& arguments)
+    {
+        write_file(file(kName), m_original);
+        write_file(file("pens"), pen_file_text(pen_words(10)));
+        m_reference = reference_run(arguments, kName, m_original, pen_file_text(pen_words(10)));
+        RunningVorlix run(arguments, m_directory.path());
+        // Once the journal is there the sweep has begun, with many stretches still to go.
+        const auto give_up = Clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(file(kJournal)) && Clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        run.signal(SIGTERM);
+        const VorlixResult stopped = run.finish();
+        ASSERT_EQ(stopped.exit_status, 143) << stopped.error;
+        EXPECT_EQ(stopped.error,
+                  std::string("vorlix: ") + kName + ": interrupted; run the same command again to finish\n");
+        ASSERT_TRUE(std::filesystem::exists(file(kJournal)));
+        EXPECT_NE(read_file(file(kName)), m_reference.result);
+    }
+
+    ScratchDirectory m_directory;
+    const std::string m_original = random_bytes(32u << 20, 42);
+    Reference m_reference;
+};
+
+TEST_F(StoppedInPlace, SigtermStopsWithStatus143AndTheSameCommandFinishes)
+{
+    const std::vector<std::string> arguments{"encrypt", "--text", "--in-place", "--pen-file", "pens", kName};
+    stop(arguments);
+    const VorlixResult finished = run_vorlix(arguments, m_directory.path());
+    EXPECT_EQ(finished.exit_status, 0) << finished.error;
+    EXPECT_TRUE(read_file(file(kName)) == m_reference.result);
+    EXPECT_EQ(entries(m_directory.path()), (std::vector<std::string>{kName, "pens"}));
+}
+
+// The journal records the run as the legacy tool of the format would, so the other command
+// lines of the same run (in the binary format, decrypt is encrypt) finish it and no other.
+TEST_F(StoppedInPlace, AnotherRunIsRefusedAndTheSameRunUnderAnyNameFinishes)
+{
+    stop({"encrypt", "--in-place", "--pen-file", "pens", kName});
+    const std::string stopped = read_file(file(kName));
+    const std::string journal = read_file(file(kJournal));
+    write_file(file("nine"), pen_file_text(pen_words(9)));
+    for (const auto& other : std::vector<std::vector<std::string>>{
+             {"encrypt", "--text", "--in-place", "--pen-file", "pens", kName},
+             {"decrypt", "--in-place", "--pen-file", "nine", kName},
+         }) {
+        const VorlixResult refused = run_vorlix(other, m_directory.path());
+        EXPECT_EQ(refused.exit_status, 1);
+        EXPECT_EQ(refused.error, std::string("vorlix: ") + kName +
+                                     ": has an unfinished run of VRLX (or vorlix encrypt --in-place), recorded in " +
+                                     kJournal + "; finish it with that command and its pens, or delete " + kJournal +
+                                     " to give it up\n");
+        EXPECT_TRUE(read_file(file(kName)) == stopped);
+        EXPECT_TRUE(read_file(file(kJournal)) == journal);
+    }
+    std::vector<std::string> legacy_text{"E", kName};
+    for (const auto& pen : pen_words(10))
+        legacy_text.push_back(pen);
+    EXPECT_EQ(run_tool(VRLX_TEXT_TOOL, legacy_text, m_directory.path()).exit_status, 70);
+    EXPECT_TRUE(read_file(file(kName)) == stopped);
+
+    write_file(file("pens"), pen_file_text(pen_words(10), true));
+    const VorlixResult finished =
+        run_vorlix({"decrypt", "--in-place", "--pen-file", "pens", kName}, m_directory.path());
+    EXPECT_EQ(finished.exit_status, 0) << finished.error;
+    EXPECT_TRUE(read_file(file(kName)) == m_reference.result);
+    EXPECT_EQ(entries(m_directory.path()), (std::vector<std::string>{kName, "nine", "pens"}));
+}
+
+TEST_F(StoppedInPlace, TheLegacyToolFinishesWhatVorlixBegan)
+{
+    stop({"encrypt", "--text", "--in-place", "--pen-file", "pens", kName});
+    std::vector<std::string> legacy{"E", kName};
+    for (const auto& pen : pen_words(10))
+        legacy.push_back(pen);
+    EXPECT_EQ(run_tool(VRLX_TEXT_TOOL, legacy, m_directory.path()).exit_status, 0);
+    EXPECT_TRUE(read_file(file(kName)) == m_reference.result);
+    EXPECT_EQ(entries(m_directory.path()), (std::vector<std::string>{kName, "pens"}));
+}
+
+} // namespace
+} // namespace vrlx
