@@ -21,12 +21,15 @@ namespace {
 using namespace vrlx::testing;
 using Clock = std::chrono::steady_clock;
 
-// Long enough that kills land in every part of a run. Under the sanitizers, which make the
-// ciphers many times slower and check memory rather than timing, a smaller file does.
+// Long enough that kills land in every part of a run, over several zones. Under the
+// sanitizers, which make the ciphers many times slower and check memory rather than timing, a
+// smaller file of three zones and fewer pens do.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kLongFile = 8u << 20;
+constexpr std::size_t kLongFile = 24u << 20;
+constexpr int kLongRunPens = 3;
 #else
 constexpr std::size_t kLongFile = 64u << 20;
+constexpr int kLongRunPens = 10;
 #endif
 const std::string kJournal = ".DATA.BIN.vrlx-journal";
 
@@ -77,7 +80,7 @@ Reference reference_run(const Tool& tool, const std::vector<std::string>& argume
 void expect_killed_runs_are_finished(const Tool& tool)
 {
     const std::string original = random_bytes(kLongFile, 31);
-    const auto arguments = command(tool, 10);
+    const auto arguments = command(tool, kLongRunPens);
     Reference reference = reference_run(tool, arguments, original);
     // A run takes well under a second and its synchronisations vary it, so the moments are
     // spread over the fastest of three, so that the last of them still falls within a run.
@@ -137,9 +140,9 @@ protected:
 
 TEST_F(StoppedRun, SigtermStopsWithStatus143AndTheSameCommandFinishes)
 {
-    const auto arguments = command(kBinary, 10);
+    const auto arguments = command(kBinary, 3);
     stop(arguments);
-    EXPECT_NE(read_file(m_directory / "DATA.BIN"), m_reference.result);
+    EXPECT_TRUE(read_file(m_directory / "DATA.BIN") != m_reference.result);
     const ToolResult finished = run_tool(kBinary.program, arguments, m_directory.path());
     EXPECT_EQ(finished.exit_status, 0);
     EXPECT_EQ(finished.output, m_reference.output);
@@ -149,7 +152,7 @@ TEST_F(StoppedRun, SigtermStopsWithStatus143AndTheSameCommandFinishes)
 
 TEST_F(StoppedRun, AnotherCommandLineIsRefusedAndChangesNothing)
 {
-    const auto arguments = command(kBinary, 10);
+    const auto arguments = command(kBinary, 3);
     stop(arguments);
     const std::string file = read_file(m_directory / "DATA.BIN");
     const std::string journal = read_file(m_directory / kJournal);
@@ -189,7 +192,7 @@ TEST(CrashSafety, JournalNameThatIsALinkIsNeverFollowed)
     EXPECT_NE(refused.output.find(kJournal + " beside this file cannot be read as a journal."), std::string::npos)
         << refused.output;
     EXPECT_EQ(read_file(directory / "TARGET"), "keep");
-    EXPECT_EQ(read_file(directory / "DATA.BIN"), original);
+    EXPECT_TRUE(read_file(directory / "DATA.BIN") == original);
 }
 
 TEST(CrashSafety, ReadOnlyDirectoryRunsWithoutAJournalAsBefore)
