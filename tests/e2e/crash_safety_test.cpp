@@ -88,11 +88,15 @@ void expect_killed_runs_are_finished(const Tool& tool)
         reference.duration = std::min(reference.duration, reference_run(tool, arguments, original).duration);
     constexpr int kMoments = 4;
     int killed_part_way = 0;
-    for (int moment = 1; moment <= kMoments; ++moment) {
-        SCOPED_TRACE(moment);
+    // A loaded machine can let a run end before its moment comes, so the moments are tried
+    // again, earlier each round, until enough of them landed part way.
+    for (int attempt = 0; attempt < 3 * kMoments && killed_part_way < kMoments; ++attempt) {
+        const int moment = attempt % kMoments + 1;
+        const int round = attempt / kMoments + 1;
+        SCOPED_TRACE(attempt);
         ScratchDirectory directory;
         write_file(directory / "DATA.BIN", original);
-        const auto delay = reference.duration * moment / (kMoments + 1);
+        const auto delay = reference.duration * moment / (kMoments + 1) / round;
         ToolResult run = run_tool_signalled(tool.program, arguments, directory.path(), SIGKILL, delay);
         if (run.signal == SIGKILL)
             ++killed_part_way;

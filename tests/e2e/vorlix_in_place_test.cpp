@@ -79,12 +79,16 @@ TEST(VorlixInPlace, KilledAnywhereIsFinishedByTheSameCommand)
     const Reference reference = reference_run(arguments, name, original, pen_file_text(pen_words(10)));
     constexpr int kMoments = 4;
     int killed_part_way = 0;
-    for (int moment = 1; moment <= kMoments; ++moment) {
-        SCOPED_TRACE(moment);
+    // A loaded machine can let a run end before its moment comes, so the moments are tried
+    // again, earlier each round, until enough of them landed part way.
+    for (int attempt = 0; attempt < 3 * kMoments && killed_part_way < kMoments; ++attempt) {
+        const int moment = attempt % kMoments + 1;
+        const int round = attempt / kMoments + 1;
+        SCOPED_TRACE(attempt);
         ScratchDirectory directory;
         write_file(directory / name, original);
         write_file(directory / "pens", pen_file_text(pen_words(10)));
-        const auto delay = reference.duration * moment / (kMoments + 1);
+        const auto delay = reference.duration * moment / (kMoments + 1) / round;
         const ToolResult killed = run_tool_signalled(vorlix_binary(), arguments, directory.path(), SIGKILL, delay);
         if (killed.signal == SIGKILL)
             ++killed_part_way;
@@ -108,24 +112,31 @@ protected:
 
     std::filesystem::path file(const std::string& name) const { return m_directory / name; }
 
-    // A run of `arguments` stopped by SIGTERM part way.
+    // A run of `arguments` stopped by SIGTERM part way. A loaded machine can let a run reach
+    // its end before the signal lands, so a few fresh tries are allowed to catch one part way.
     void stop(const std::vector<std::string>& arguments)
     {
-        write_file(file(kName), m_original);
-        write_file(file("pens"), pen_file_text(pen_words(10)));
         m_reference = reference_run(arguments, kName, m_original, pen_file_text(pen_words(10)));
-        RunningVorlix run(arguments, m_directory.path());
-        // Once the journal is there the sweep has begun, with many stretches still to go.
-        const auto give_up = Clock::now() + std::chrono::seconds(30);
-        while (!std::filesystem::exists(file(kJournal)) && Clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        run.signal(SIGTERM);
-        const VorlixResult stopped = run.finish();
-        ASSERT_EQ(stopped.exit_status, 143) << stopped.error;
-        EXPECT_EQ(stopped.error,
-                  std::string("vorlix: ") + kName + ": interrupted; run the same command again to finish\n");
-        ASSERT_TRUE(std::filesystem::exists(file(kJournal)));
-        EXPECT_NE(read_file(file(kName)), m_reference.result);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            write_file(file(kName), m_original);
+            write_file(file("pens"), pen_file_text(pen_words(10)));
+            std::filesystem::remove(file(kJournal));
+            RunningVorlix run(arguments, m_directory.path());
+            // Once the journal is there the sweep has begun.
+            const auto give_up = Clock::now() + std::chrono::seconds(30);
+            while (!std::filesystem::exists(file(kJournal)) && Clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            run.signal(SIGTERM);
+            const VorlixResult stopped = run.finish();
+            if (stopped.exit_status == 0 || read_file(file(kName)) == m_reference.result)
+                continue;
+            ASSERT_EQ(stopped.exit_status, 143) << stopped.error;
+            EXPECT_EQ(stopped.error,
+                      std::string("vorlix: ") + kName + ": interrupted; run the same command again to finish\n");
+            ASSERT_TRUE(std::filesystem::exists(file(kJournal)));
+            return;
+        }
+        FAIL() << "no run was caught part way";
     }
 
     ScratchDirectory m_directory;
