@@ -5,9 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace vrlx {
 
@@ -65,10 +66,9 @@ struct FileStatus {
     FileError error = FileError::none;
 };
 
-struct DirectoryListing {
-    std::vector<std::string> names; // without "." and ".."
-    FileError error = FileError::none;
-};
+// Given each name of a directory in turn; the name lives only for the call, so a directory
+// of any size is read in constant memory.
+using DirectoryEntryVisitor = std::function<void(std::string_view name)>;
 
 struct CurrentDirectory {
     std::string path; // absolute, '/'-separated
@@ -89,7 +89,8 @@ public:
     virtual FileError synchronise(int handle) = 0;
     // The handle is gone afterwards, whatever the result.
     virtual FileError close(int handle) = 0;
-    virtual DirectoryListing list_directory(const std::string& path) = 0;
+    // Calls `visit` once for every entry but "." and "..", in the directory's own order.
+    virtual FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) = 0;
     virtual CurrentDirectory current_directory() = 0;
 };
 

@@ -219,21 +219,20 @@ FileError FakeFileSystem::close(int handle)
     return FileError::none;
 }
 
-DirectoryListing FakeFileSystem::list_directory(const std::string& path)
+FileError FakeFileSystem::for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit)
 {
-    if (const auto fault = record(FakeOperation::list_directory, path); fault && fault->error)
-        return {.names = {}, .error = *fault->error};
+    if (const auto fault = record(FakeOperation::for_each_entry, path); fault && fault->error)
+        return *fault->error;
     const auto found = m_nodes.find(path);
     if (found == m_nodes.end())
-        return {.names = {}, .error = FileError::no_such_entry};
+        return FileError::no_such_entry;
     if (found->second.kind != FileKind::directory)
-        return {.names = {}, .error = FileError::not_a_directory};
-    DirectoryListing listing;
+        return FileError::not_a_directory;
     for (const auto& entry : m_nodes) {
         if (entry.first != "/" && parent_of(entry.first) == path)
-            listing.names.push_back(entry.first.substr(entry.first.find_last_of('/') + 1));
+            visit(std::string_view(entry.first).substr(entry.first.find_last_of('/') + 1));
     }
-    return listing;
+    return FileError::none;
 }
 
 CurrentDirectory FakeFileSystem::current_directory()

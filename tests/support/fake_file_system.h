@@ -12,7 +12,7 @@
 
 namespace vrlx::testing {
 
-enum class FakeOperation { open, read, write, status, lock, synchronise, close, list_directory, current_directory };
+enum class FakeOperation { open, read, write, status, lock, synchronise, close, for_each_entry, current_directory };
 
 enum class FakePermission { read_write, read_only, write_only, none };
 
@@ -56,7 +56,7 @@ public:
     FileError lock_exclusive(int handle) override;
     FileError synchronise(int handle) override;
     FileError close(int handle) override;
-    DirectoryListing list_directory(const std::string& path) override;
+    FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override;
     CurrentDirectory current_directory() override;
 
 private:

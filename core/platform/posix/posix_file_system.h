@@ -18,7 +18,7 @@ public:
     FileError lock_exclusive(int handle) override;
     FileError synchronise(int handle) override;
     FileError close(int handle) override;
-    DirectoryListing list_directory(const std::string& path) override;
+    FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override;
     CurrentDirectory current_directory() override;
 };
 

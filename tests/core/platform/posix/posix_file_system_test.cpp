@@ -135,24 +135,25 @@ TEST_F(PosixFileSystemTest, FileLockedByAnotherProcessIsPermissionDenied)
     file.close_all();
 }
 
-TEST_F(PosixFileSystemTest, MatchesCaseExactlyFirstThenUniquelyAndRefusesToGuess)
+TEST_F(PosixFileSystemTest, OpensOnlyTheOneFileANameCanMean)
 {
-    for (const char* name : {"notes.txt", "TWICE.TXT", "twice.txt", "Mixed.txt", "mixed.TXT"})
+    for (const char* name : {"notes.txt", "TWICE.TXT", "twice.txt", "index.htm", "index.html", "LEGACY~1.TXT"})
         write_file(name, name);
+    ASSERT_EQ(symlink("notes.txt", "link.txt"), 0);
     struct Case {
         const char* name;
         const char* opened; // the file's own spelling, or none when refused
     };
     const Case cases[] = {
-        {"notes.txt ", "notes.txt"},
-        {"Twice.Txt ", "TWICE.TXT"},
-        {"mixed.txt ", nullptr},
+        {"NOTES.TXT ", "notes.txt"}, {"link.txt ", "notes.txt"}, {"legacy~1.txt ", "LEGACY~1.TXT"},
+        {"twice.txt ", nullptr},     {"TWICE.TXT ", nullptr},    {"index.html ", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BlockFile file(files);
         if (!c.opened) {
             EXPECT_EQ(failure_number_of([&] { file.open_input(c.name, 1); }), 64);
+            EXPECT_EQ(failure_number_of([&] { file.open_binary(c.name, 1); }), 64);
             continue;
         }
         file.open_input(c.name, 1);
@@ -161,6 +162,8 @@ TEST_F(PosixFileSystemTest, MatchesCaseExactlyFirstThenUniquelyAndRefusesToGuess
         EXPECT_EQ(contents, c.opened);
         file.close_all();
     }
+    for (const char* name : {"TWICE.TXT", "twice.txt", "index.htm", "index.html"})
+        EXPECT_EQ(read_file(name), name);
 }
 
 TEST_F(PosixFileSystemTest, CreatesAMissingFileUnderItsUpperCasedName)
@@ -231,7 +234,10 @@ public:
         return error;
     }
     FileError close(int handle) override { return m_host.close(handle); }
-    DirectoryListing list_directory(const std::string& path) override { return m_host.list_directory(path); }
+    FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override
+    {
+        return m_host.for_each_entry(path, visit);
+    }
     CurrentDirectory current_directory() override { return m_host.current_directory(); }
 
 private:
