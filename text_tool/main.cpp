@@ -10,6 +10,9 @@ int main(int argc, char** argv)
     vrlx::PosixProcess process;
     vrlx::PosixFileSystem file_system;
     vrlx::PosixTerminal terminal;
-    vrlx::Platform platform{vrlx::arguments_after_program_name(argc, argv), file_system, terminal};
+    // Every user of the machine may read the command line for the whole run; the pens
+    // leave it before the run begins, the mode word and the file name stay.
+    constexpr int kShownWords = 2;
+    vrlx::Platform platform{vrlx::take_arguments_hiding_words_after(argc, argv, kShownWords), file_system, terminal};
     return vrlx::run_text_tool(platform);
 }

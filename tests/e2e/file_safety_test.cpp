@@ -1,9 +1,15 @@
 // The built tools against names and streams that could make them rewrite the wrong file or
-// damage one silently: case twins, cut names that name another file, links.
+// damage one silently, or show its pens: case twins, cut names that name another file, links,
+// the process list.
+#include "tests/support/expected_output.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +20,7 @@ namespace vrlx {
 namespace {
 
 using namespace vrlx::testing;
+using namespace std::string_literals;
 
 class FileSafety : public ::testing::Test {
 protected:
@@ -57,6 +64,37 @@ TEST_F(FileSafety, NameThatCouldMeanAnotherFileIsRefusedAndNothingIsTouched)
             EXPECT_EQ(read_file(file(name)), name);
             std::filesystem::remove(file(name));
         }
+    }
+}
+
+// What the process list shows while a run waits on its output: the pens starred, the rest as
+// typed, and the run still uses the pens as typed.
+TEST_F(FileSafety, PensAreGoneFromTheProcessListDuringTheRun)
+{
+    const std::string plain = random_bytes(3 << 20, 7);
+    const struct {
+        const char* program;
+        std::vector<std::string> arguments;
+        std::string listed;
+    } cases[] = {
+        {VRLX_BINARY_TOOL, {"big.dat", "1234.5", "0.25"}, "big.dat\0******\0****\0"s},
+        {VRLX_TEXT_TOOL, {"e", "big.dat", "1234.5 0.25"}, "e\0big.dat\0****** ****\0"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        write_file(file("BIG.DAT"), plain);
+        RunningTool tool(c.program, c.arguments, m_directory.path());
+        tool.wait_for_output();
+
+        EXPECT_EQ(tool.command_line(), std::string(c.program) + '\0' + c.listed);
+
+        const ToolResult result = tool.finish();
+        EXPECT_EQ(result.exit_status, 0);
+        const std::uint32_t pens[] = {0x449A5000, 0x3E800000};
+        if (c.program == std::string(VRLX_BINARY_TOOL))
+            EXPECT_EQ(read_file(file("BIG.DAT")), xor_with_pens(plain, pens));
+        else
+            EXPECT_EQ(read_file(file("BIG.DAT")), shift_with_pens(plain, pens, TextDirection::encrypt));
     }
 }
 

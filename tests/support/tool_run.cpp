@@ -2,6 +2,8 @@
 // before the tool starts.
 #include "tests/support/tool_run.h"
 
+#include "tests/support/file_contents.h"
+
 #include <cerrno>
 #include <system_error>
 
@@ -22,8 +24,15 @@ namespace {
 
 } // namespace
 
-ToolResult run_tool(const std::string& program, const std::vector<std::string>& arguments,
-                    const std::filesystem::path& directory, RunAs run_as, Output output)
+namespace {
+
+struct Child {
+    pid_t pid = -1;
+    int output = -1; // the read end of the child's standard output, when captured
+};
+
+Child start_child(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& directory, RunAs run_as, Output output)
 {
     std::vector<std::string> command;
     if (run_as == RunAs::unprivileged_user)
@@ -59,25 +68,84 @@ ToolResult run_tool(const std::string& program, const std::vector<std::string>& 
         fail_in_child("exec");
     }
     ::close(pipe_ends[1]);
+    return {child, output == Output::captured ? pipe_ends[0] : -1};
+}
 
-    ToolResult result;
-    if (output == Output::captured) {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(pipe_ends[0], buffer, sizeof buffer);
-            if (got > 0)
-                result.output.append(buffer, static_cast<std::size_t>(got));
-            else if (got == 0 || errno != EINTR)
-                break;
-        }
-        ::close(pipe_ends[0]);
+void read_all(int output, std::string& into)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(output, buffer, sizeof buffer);
+        if (got > 0)
+            into.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
     }
+}
+
+void wait_for(pid_t child, ToolResult& result)
+{
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status))
         result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
+}
+
+} // namespace
+
+ToolResult run_tool(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& directory, RunAs run_as, Output output)
+{
+    const Child child = start_child(program, arguments, directory, run_as, output);
+    ToolResult result;
+    if (child.output >= 0) {
+        read_all(child.output, result.output);
+        ::close(child.output);
+    }
+    wait_for(child.pid, result);
+    return result;
+}
+
+RunningTool::RunningTool(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory)
+{
+    const Child child = start_child(program, arguments, directory, RunAs::current_user, Output::captured);
+    m_pid = child.pid;
+    m_output = child.output;
+    // The smallest pipe there is, so that the run waits at its first write beyond a page.
+    ::fcntl(m_output, F_SETPIPE_SZ, 4096);
+}
+
+RunningTool::~RunningTool()
+{
+    if (m_pid > 0)
+        finish();
+}
+
+void RunningTool::wait_for_output()
+{
+    char byte = 0;
+    ssize_t got = 0;
+    while ((got = ::read(m_output, &byte, 1)) < 0 && errno == EINTR) {}
+    if (got == 1)
+        m_first_bytes.push_back(byte);
+}
+
+std::string RunningTool::command_line() const
+{
+    return read_file("/proc/" + std::to_string(m_pid) + "/cmdline");
+}
+
+ToolResult RunningTool::finish()
+{
+    ToolResult result;
+    result.output = m_first_bytes;
+    read_all(m_output, result.output);
+    ::close(m_output);
+    wait_for(m_pid, result);
+    m_pid = -1;
     return result;
 }
 
