@@ -1,6 +1,6 @@
 // The data file on real files in a temporary directory: refusals of what is not a regular
 // file, a read-only file for a user who may not write it, a lock held by another process,
-// case matching on a case-sensitive file system, a file beyond 4 GiB and fsync on close.
+// case matching on a case-sensitive file system, links, a file beyond 4 GiB and fsync on close.
 #include "core/platform/posix/posix_file_system.h"
 
 #include "core/failures/run_time_failure.h"
@@ -164,6 +164,26 @@ TEST_F(PosixFileSystemTest, OpensOnlyTheOneFileANameCanMean)
     }
     for (const char* name : {"TWICE.TXT", "twice.txt", "index.htm", "index.html"})
         EXPECT_EQ(read_file(name), name);
+}
+
+// Links are followed, ".." is taken from the name as typed, and a loop is a bad name.
+TEST_F(PosixFileSystemTest, FollowsLinksResolvesDotDotAsTextAndRefusesALoop)
+{
+    std::filesystem::create_directories("FAR/AWAY");
+    write_file("FAR/HERE.TXT", "far");
+    write_file("HERE.TXT", "near");
+    ASSERT_EQ(symlink("FAR/AWAY", "INTO"), 0);
+    ASSERT_EQ(symlink("LOOPB", "LOOPA"), 0);
+    ASSERT_EQ(symlink("LOOPA", "LOOPB"), 0);
+    BlockFile file(files);
+    file.open_input("into\\..\\here.txt ", 1);
+    EXPECT_EQ(file.length(1), 4u);
+    file.close_all();
+    for (const char* name : {"loopa ", "loopa\\file "}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(failure_number_of([&] { file.open_input(name, 1); }), 64);
+        EXPECT_EQ(failure_number_of([&] { file.open_binary(name, 1); }), 64);
+    }
 }
 
 TEST_F(PosixFileSystemTest, CreatesAMissingFileUnderItsUpperCasedName)
