@@ -68,6 +68,14 @@ void FakeFileSystem::shorten_call(FakeOperation operation, int call, std::int64_
     m_faults.push_back({.operation = operation, .call = call, .error = std::nullopt, .count = count});
 }
 
+std::vector<std::string> FakeFileSystem::paths() const
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : m_nodes)
+        paths.push_back(entry.first);
+    return paths;
+}
+
 const std::vector<std::uint8_t>& FakeFileSystem::contents(const std::string& path) const
 {
     return m_nodes.at(path).contents;

@@ -42,6 +42,8 @@ public:
     void shorten_call(FakeOperation operation, int call, std::int64_t count);
 
     bool exists(const std::string& path) const { return m_nodes.contains(path); }
+    // Every node, directories included, in path order.
+    std::vector<std::string> paths() const;
     const std::vector<std::uint8_t>& contents(const std::string& path) const;
     // Written to since the last synchronise.
     bool has_unsynchronised_writes(const std::string& path) const;
