@@ -34,6 +34,7 @@ enum class FileError {
     no_such_device,
     interrupted,
     locks_unavailable,
+    standard_output, // the file standard output writes into, which a run never rewrites
     other,
 };
 
@@ -63,6 +64,9 @@ struct TransferResult {
 struct FileStatus {
     FileKind kind = FileKind::other;
     std::uint64_t size = 0;
+    // Together they name the file itself, whatever path reaches it.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     FileError error = FileError::none;
 };
 

@@ -98,5 +98,50 @@ TEST_F(FileSafety, PensAreGoneFromTheProcessListDuringTheRun)
     }
 }
 
+// VRLX F 5 >> F would encrypt the tool's own messages into F; the run is refused before it
+// writes anything, and its report goes to standard error, or nowhere when that is F too.
+TEST_F(FileSafety, StandardOutputIntoTheDataFileIsRefusedAndTheFileUntouched)
+{
+    const std::string plain = random_bytes(3000, 8);
+    write_file(file("DATA.BIN"), plain);
+    ASSERT_EQ(symlink("DATA.BIN", file("ALIAS.BIN").c_str()), 0);
+    const struct {
+        const char* program;
+        std::vector<std::string> arguments;
+        const char* output_file;
+        ErrorStream error_stream;
+        const char* report;
+    } cases[] = {
+        {VRLX_BINARY_TOOL, {"data.bin", "5"}, "DATA.BIN", ErrorStream::captured, "Permission denied in module VRLX"},
+        {VRLX_BINARY_TOOL, {"data.bin", "5"}, "ALIAS.BIN", ErrorStream::captured, "Permission denied in module VRLX"},
+        {VRLX_BINARY_TOOL, {"alias.bin", "5"}, "DATA.BIN", ErrorStream::into_output, nullptr},
+        {VRLX_TEXT_TOOL,
+         {"E", "data.bin", "5"},
+         "DATA.BIN",
+         ErrorStream::captured,
+         "You have committed unpardonable error # 70 "},
+        {VRLX_TEXT_TOOL, {"E", "data.bin", "5"}, "DATA.BIN", ErrorStream::into_output, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " >> " + c.output_file);
+        const ToolResult result =
+            run_tool_appending_to(c.program, c.arguments, m_directory.path(), file(c.output_file), c.error_stream);
+        EXPECT_EQ(result.exit_status, 70);
+        EXPECT_EQ(read_file(file("DATA.BIN")), plain);
+        if (c.report != nullptr) {
+            EXPECT_TRUE(result.output.starts_with("Vorlix at your service.")) << result.output;
+            EXPECT_NE(result.output.find(c.report), std::string::npos) << result.output;
+        }
+    }
+
+    write_file(file("LOG.TXT"), "");
+    const ToolResult elsewhere = run_tool_appending_to(VRLX_BINARY_TOOL, {"data.bin", "5"}, m_directory.path(),
+                                                       file("LOG.TXT"), ErrorStream::captured);
+    EXPECT_EQ(elsewhere.exit_status, 0);
+    EXPECT_EQ(elsewhere.output, "");
+    EXPECT_TRUE(read_file(file("LOG.TXT")).starts_with("Vorlix at your service."));
+    EXPECT_NE(read_file(file("DATA.BIN")), plain);
+}
+
 } // namespace
 } // namespace vrlx

@@ -25,6 +25,7 @@ bool permits(FakePermission permission, FileAccess access)
 FakeFileSystem::FakeFileSystem()
 {
     m_nodes["/"].kind = FileKind::directory;
+    number(m_nodes["/"]);
 }
 
 std::string FakeFileSystem::parent_of(const std::string& path)
@@ -33,17 +34,25 @@ std::string FakeFileSystem::parent_of(const std::string& path)
     return separator == 0 ? "/" : path.substr(0, separator);
 }
 
+void FakeFileSystem::number(Node& node)
+{
+    if (node.inode == 0)
+        node.inode = m_next_inode++;
+}
+
 void FakeFileSystem::add_directory(const std::string& path)
 {
     if (path != "/")
         add_directory(parent_of(path));
     m_nodes[path].kind = FileKind::directory;
+    number(m_nodes[path]);
 }
 
 void FakeFileSystem::add_file(const std::string& path, std::vector<std::uint8_t> contents, FakePermission permission)
 {
     add_directory(parent_of(path));
     m_nodes[path] = Node{.kind = FileKind::regular, .contents = std::move(contents), .permission = permission};
+    number(m_nodes[path]);
 }
 
 void FakeFileSystem::add_special(const std::string& path, FileKind kind)
@@ -51,6 +60,7 @@ void FakeFileSystem::add_special(const std::string& path, FileKind kind)
     add_directory(parent_of(path));
     m_nodes[path] = Node{};
     m_nodes[path].kind = kind;
+    number(m_nodes[path]);
 }
 
 void FakeFileSystem::lock_elsewhere(const std::string& path)
@@ -122,6 +132,7 @@ OpenResult FakeFileSystem::open(const std::string& path, OpenOptions options)
         if (parent->second.kind != FileKind::directory)
             return {.handle = -1, .error = FileError::not_a_directory};
         found = m_nodes.emplace(path, Node{}).first;
+        number(found->second);
     }
     const auto& node = found->second;
     if (node.kind == FileKind::directory && options.access != FileAccess::read_only)
@@ -181,7 +192,11 @@ FileStatus FakeFileSystem::status(int handle)
     if (!open)
         return {.kind = FileKind::other, .size = 0, .error = FileError::bad_handle};
     const auto& node = m_nodes.at(open->path);
-    return {.kind = node.kind, .size = node.contents.size(), .error = FileError::none};
+    return {.kind = node.kind,
+            .size = node.contents.size(),
+            .device = kDevice,
+            .inode = node.inode,
+            .error = FileError::none};
 }
 
 FileError FakeFileSystem::lock_exclusive(int handle)

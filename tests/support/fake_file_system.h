@@ -2,6 +2,7 @@
 // call made on it and can make the n-th call of an operation fail or come up short.
 #pragma once
 
+#include "core/platform/file_identity.h"
 #include "core/platform/file_system.h"
 
 #include <cstdint>
@@ -42,6 +43,8 @@ public:
     void shorten_call(FakeOperation operation, int call, std::int64_t count);
 
     bool exists(const std::string& path) const { return m_nodes.contains(path); }
+    // What status gives for a handle on the node: device 1 and a number of the node's own.
+    FileIdentity identity(const std::string& path) const { return {kDevice, m_nodes.at(path).inode}; }
     // Every node, directories included, in path order.
     std::vector<std::string> paths() const;
     const std::vector<std::uint8_t>& contents(const std::string& path) const;
@@ -69,6 +72,7 @@ private:
         bool locked_elsewhere = false;
         int locked_by = -1;
         bool unsynchronised = false;
+        std::uint64_t inode = 0;
     };
     struct Handle {
         std::string path;
@@ -86,6 +90,9 @@ private:
                                 std::int64_t size = 0);
     const Handle* handle_of(int handle) const;
     static std::string parent_of(const std::string& path);
+    // Gives a node that has none its inode.
+    void number(Node& node);
+    static constexpr std::uint64_t kDevice = 1;
 
     std::map<std::string, Node> m_nodes;
     std::map<int, Handle> m_handles;
@@ -93,6 +100,7 @@ private:
     std::vector<FakeCall> m_calls;
     std::string m_current_directory = "/";
     int m_next_handle = 3;
+    std::uint64_t m_next_inode = 2;
 };
 
 } // namespace vrlx::testing

@@ -108,6 +108,45 @@ ToolResult run_tool(const std::string& program, const std::vector<std::string>& 
     return result;
 }
 
+ToolResult run_tool_appending_to(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::filesystem::path& directory, const std::filesystem::path& output_file,
+                                 ErrorStream error_stream)
+{
+    std::vector<std::string> command{program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::system_error(errno, std::generic_category(), "fork");
+    if (child == 0) {
+        if (::chdir(directory.c_str()) != 0)
+            fail_in_child("chdir");
+        const int null_input = ::open("/dev/null", O_RDONLY);
+        const int output = ::open(output_file.c_str(), O_WRONLY | O_APPEND);
+        if (null_input < 0 || output < 0 || ::dup2(null_input, 0) < 0 || ::dup2(output, 1) < 0)
+            fail_in_child("redirect");
+        if (::dup2(error_stream == ErrorStream::captured ? pipe_ends[1] : output, 2) < 0)
+            fail_in_child("redirect");
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        ::execv(argv[0], argv.data());
+        fail_in_child("exec");
+    }
+    ::close(pipe_ends[1]);
+    ToolResult result;
+    read_all(pipe_ends[0], result.output);
+    ::close(pipe_ends[0]);
+    wait_for(child, result);
+    return result;
+}
+
 RunningTool::RunningTool(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory)
 {

@@ -21,6 +21,14 @@ ToolResult run_tool(const std::string& program, const std::vector<std::string>& 
                     const std::filesystem::path& directory, RunAs run_as = RunAs::current_user,
                     Output output = Output::captured);
 
+enum class ErrorStream { captured, into_output };
+
+// Runs the tool with standard output appended to `output_file`, as the shell's ">> file"
+// does, and standard error captured in `output` or sent into the file as well ("2>&1").
+ToolResult run_tool_appending_to(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::filesystem::path& directory, const std::filesystem::path& output_file,
+                                 ErrorStream error_stream);
+
 // A tool caught in the middle of its run: its standard output is a pipe of one page that is
 // read only when asked, so the run waits at its first write beyond that page.
 class RunningTool {

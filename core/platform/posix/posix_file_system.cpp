@@ -153,8 +153,11 @@ FileStatus PosixFileSystem::status(int handle)
     struct stat status {};
     if (::fstat(handle, &status) != 0)
         return {.kind = FileKind::other, .size = 0, .error = last_error()};
-    return {
-        .kind = kind_of(status.st_mode), .size = static_cast<std::uint64_t>(status.st_size), .error = FileError::none};
+    return {.kind = kind_of(status.st_mode),
+            .size = static_cast<std::uint64_t>(status.st_size),
+            .device = static_cast<std::uint64_t>(status.st_dev),
+            .inode = static_cast<std::uint64_t>(status.st_ino),
+            .error = FileError::none};
 }
 
 FileError PosixFileSystem::lock_exclusive(int handle)

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,6 +43,14 @@ private:
     bool m_changed = false;
 };
 
+std::optional<FileIdentity> regular_file_of(int stream)
+{
+    struct stat status {};
+    if (fstat(stream, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 } // namespace
 
 bool PosixTerminal::output_is_terminal()
@@ -62,10 +71,24 @@ std::optional<TerminalSize> PosixTerminal::size()
     return TerminalSize{window.ws_col, window.ws_row};
 }
 
+std::optional<FileIdentity> PosixTerminal::output_file()
+{
+    return regular_file_of(kOutput);
+}
+
+void PosixTerminal::divert_output_to_error()
+{
+    const auto output = regular_file_of(kOutput);
+    if (output && regular_file_of(STDERR_FILENO) == output)
+        m_output_broken = true;
+    else
+        m_output = STDERR_FILENO;
+}
+
 void PosixTerminal::write_output(std::string_view bytes)
 {
     while (!m_output_broken && !bytes.empty()) {
-        const ssize_t written = write(kOutput, bytes.data(), bytes.size());
+        const ssize_t written = write(m_output, bytes.data(), bytes.size());
         if (written > 0)
             bytes.remove_prefix(static_cast<std::size_t>(written));
         else if (written < 0 && errno == EINTR)

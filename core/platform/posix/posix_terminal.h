@@ -10,6 +10,8 @@ public:
     bool output_is_terminal() override;
     bool input_is_terminal() override;
     std::optional<TerminalSize> size() override;
+    std::optional<FileIdentity> output_file() override;
+    void divert_output_to_error() override;
     void write_output(std::string_view bytes) override;
     void pause(std::chrono::milliseconds duration) override;
     void discard_pending_input() override;
@@ -17,6 +19,7 @@ public:
     std::chrono::steady_clock::time_point now() override;
 
 private:
+    int m_output = 1; // standard output, or standard error once diverted
     bool m_output_broken = false;
 };
 

@@ -39,6 +39,7 @@ TEST(FileFailure, MapsEachErrorByOperation)
         {FileError::symlink_loop, FileOperation::open_binary, 64, "a loop of links at the binary open"},
         {FileError::symlink_loop, FileOperation::find_directory, 64, "a loop of links on the way"},
         {FileError::locks_unavailable, FileOperation::open_binary, 70, "a file system without locks"},
+        {FileError::standard_output, FileOperation::open_input, 70, "the file standard output writes into"},
         {FileError::other, FileOperation::open_input, 53, "anything else at open_input"},
         {FileError::other, FileOperation::open_binary, 75, "anything else at open_binary"},
         {FileError::other, FileOperation::transfer, 75, "anything else in a transfer"},

@@ -1,0 +1,48 @@
+// The host's files as a run may open them: never the file that standard output writes into
+// (VRLX F 5 >> F), whose passes would encrypt the tool's own messages into the data.
+#pragma once
+
+#include "core/platform/file_identity.h"
+#include "core/platform/file_system.h"
+
+#include <optional>
+
+namespace vrlx {
+
+class Terminal;
+
+// Everything goes through to `host`, except that a file opened with the identity of
+// standard output is closed again at once and refused with FileError::standard_output. The
+// terminal's output is diverted to standard error first, so that the report of the refusal
+// lands beside the file rather than in it. What was printed before is still held in the
+// console's buffer (the banner, a VRLXT echo), so it follows the report there.
+class OutputGuard final : public FileSystem {
+public:
+    OutputGuard(FileSystem& host, Terminal& terminal);
+
+    OpenResult open(const std::string& path, OpenOptions options) override;
+    TransferResult read_at(int handle, std::int64_t offset, std::span<std::uint8_t> buffer) override
+    {
+        return m_host.read_at(handle, offset, buffer);
+    }
+    TransferResult write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override
+    {
+        return m_host.write_at(handle, offset, bytes);
+    }
+    FileStatus status(int handle) override { return m_host.status(handle); }
+    FileError lock_exclusive(int handle) override { return m_host.lock_exclusive(handle); }
+    FileError synchronise(int handle) override { return m_host.synchronise(handle); }
+    FileError close(int handle) override { return m_host.close(handle); }
+    FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override
+    {
+        return m_host.for_each_entry(path, visit);
+    }
+    CurrentDirectory current_directory() override { return m_host.current_directory(); }
+
+private:
+    FileSystem& m_host;
+    Terminal& m_terminal;
+    std::optional<FileIdentity> m_output;
+};
+
+} // namespace vrlx
