@@ -4,11 +4,15 @@
 // ends normally rewrote exactly one file, as the passes of its pens (worked out again here)
 // would: every other file is untouched.
 //
+// With standard output writing into FILE.DAT, no byte is printed there before the run is
+// refused.
+//
 // Input: a flag byte (bit 0 the text tool, bit 1 a terminal on standard output, bit 2 one on
-// standard input), columns and rows of that terminal, the length of the command tail in two
-// bytes, the command tail (its byte 0 splits it into arguments), then the data file's bytes.
+// standard input, bit 3 standard output writing into FILE.DAT), columns and rows of that terminal, the length of the
+// command tail in two bytes, the command tail (its byte 0 splits it into arguments), then the data file's bytes.
 #include "binary_tool/binary_tool.h"
 #include "core/failures/run_time_failure.h"
+#include "core/files/output_guard.h"
 #include "core/numbers/number_reader.h"
 #include "core/numbers/single_conversion.h"
 #include "core/platform/platform.h"
@@ -43,6 +47,7 @@ struct Input {
     Tool tool = Tool::binary;
     bool output_terminal = false;
     bool input_terminal = false;
+    bool output_into_file = false;
     std::optional<TerminalSize> size;
     std::vector<std::string> arguments;
     Bytes file;
@@ -57,6 +62,7 @@ Input parsed(const std::uint8_t* data, std::size_t size)
     input.tool = (flags & 1) != 0 ? Tool::text : Tool::binary;
     input.output_terminal = (flags & 2) != 0;
     input.input_terminal = (flags & 4) != 0;
+    input.output_into_file = (flags & 8) != 0;
     const int columns = next();
     const int rows = next();
     if (columns != 0 || rows != 0)
@@ -180,11 +186,16 @@ void check_run(const Input& input)
     terminal.output_terminal = input.output_terminal;
     terminal.input_terminal = input.input_terminal;
     terminal.terminal_size = input.size;
-    Platform platform{input.arguments, files, terminal};
+    if (input.output_into_file)
+        terminal.output_file_identity = files.identity("/W/FILE.DAT");
+    OutputGuard guarded_files(files, terminal);
+    Platform platform{input.arguments, guarded_files, terminal};
     const int status = input.tool == Tool::binary ? run_binary_tool(platform) : run_text_tool(platform);
 
     require(documented(status), "an exit status from the documented set");
     require(files.open_handles() == 0, "no file left open");
+    require(!terminal.diverted || terminal.output.empty(), "nothing printed into the file standard output is");
+    require(!input.output_into_file || files.contents("/W/FILE.DAT") == input.file, "the output's file is untouched");
     require(files.paths() == nodes, "no file created or removed");
     std::vector<std::string> changed;
     for (const auto& [path, original] : before) {
