@@ -30,7 +30,7 @@ public:
     FileError lock_exclusive(int handle) override { return m_host.lock_exclusive(handle); }
     FileError synchronise(int handle) override { return m_host.synchronise(handle); }
     FileError close(int handle) override { return m_host.close(handle); }
-    DirectoryListing list_directory(const std::string& path) override;
+    FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override;
     CurrentDirectory current_directory() override { return {.path = "/"}; }
 
 private:

@@ -52,7 +52,7 @@ public:
     FileError lock_exclusive(int) override { return FileError::none; }
     FileError synchronise(int handle) override;
     FileError close(int handle) override;
-    DirectoryListing list_directory(const std::string& path) override;
+    FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override;
     CurrentDirectory current_directory() override { return {.path = "/work", .error = FileError::none}; }
 
     // OutputFiles
