@@ -1,23 +1,35 @@
-// Whole passes over a real 64 MiB file through the data file layer, with each tool's
-// transform and the progress glyphs going to a terminal that discards them.
-#include "binary_tool/byte_cipher.h"
+// Sweeps of a real 64 MiB file through the engine, with each tool's transform and with one
+// that does nothing, with and without the journal, the progress glyphs going to a terminal
+// that discards them.
+#include "binary_tool/byte_stretch.h"
 #include "core/console/console.h"
 #include "core/files/block_file.h"
-#include "core/keys/key_stream.h"
+#include "core/platform/platform.h"
 #include "core/platform/posix/posix_file_system.h"
 #include "core/tool/pen_list.h"
+#include "engine/file_rewrite.h"
 #include "engine/pass_engine.h"
+#include "engine/stretch_transform.h"
 #include "tests/support/discarding_terminal.h"
-#include "text_tool/text_transform.h"
+#include "text_tool/text_stretch.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace vrlx {
 namespace {
+
+class NullTransform final : public StretchTransform {
+public:
+    std::uint64_t transform(std::span<std::uint8_t> bytes, std::uint64_t key_index) override
+    {
+        return key_index + bytes.size();
+    }
+};
 
 constexpr std::uint64_t kFileSize = 64ull << 20;
 
@@ -33,37 +45,69 @@ std::filesystem::path bench_file()
     return path;
 }
 
-void run_pass(benchmark::State& state, ByteTransform& transform)
+enum class Transform { null, binary, text };
+enum class Journalled { no, yes };
+
+std::unique_ptr<StretchTransform> make_transform(Transform kind, const PenList& pens)
+{
+    switch (kind) {
+    case Transform::binary:
+        return std::make_unique<ByteStretchTransform>(pens);
+    case Transform::text:
+        return std::make_unique<TextStretchTransform>(TextMode::encrypt, pens);
+    case Transform::null:
+        break;
+    }
+    return std::make_unique<NullTransform>();
+}
+
+void sweep(benchmark::State& state, Transform kind, Journalled journalled)
 {
     const std::string name = bench_file().string() + " ";
     PosixFileSystem file_system;
     testing::DiscardingTerminal terminal(testing::StandardOutput::redirected);
+    Platform platform{{}, file_system, terminal};
     PenList pens;
-    pens.add(1234.5f);
+    for (int pen = 0; pen < state.range(0); ++pen)
+        pens.add(1234.5f + static_cast<float>(pen));
+    const auto transform = make_transform(kind, pens);
     for (auto _ : state) {
         Console console(terminal);
         BlockFile files(file_system);
-        KeyStream key_stream;
-        files.open_binary(name, 1);
-        PassEngine(files, console, key_stream).run_passes(1, pens, transform);
-        files.close_all();
+        if (journalled == Journalled::yes) {
+            rewrite_file(console, files, platform, name, {"BENCH", ""}, pens, {}, *transform);
+        } else {
+            files.open_binary(name, 1);
+            PassEngine(files, console).run_passes(1, pens, *transform);
+            files.close_all();
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
 
-void BM_BinaryPass(benchmark::State& state)
+void BM_NullSweep(benchmark::State& state)
 {
-    ByteCipher cipher;
-    run_pass(state, cipher);
+    sweep(state, Transform::null, Journalled::no);
 }
-BENCHMARK(BM_BinaryPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NullSweep)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
-void BM_TextPass(benchmark::State& state)
+void BM_NullSweepJournalled(benchmark::State& state)
 {
-    TextTransform transform(TextMode::encrypt);
-    run_pass(state, transform);
+    sweep(state, Transform::null, Journalled::yes);
 }
-BENCHMARK(BM_TextPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NullSweepJournalled)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_BinarySweep(benchmark::State& state)
+{
+    sweep(state, Transform::binary, Journalled::yes);
+}
+BENCHMARK(BM_BinarySweep)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_TextSweep(benchmark::State& state)
+{
+    sweep(state, Transform::text, Journalled::yes);
+}
+BENCHMARK(BM_TextSweep)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vrlx

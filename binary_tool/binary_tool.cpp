@@ -2,12 +2,11 @@
 #include "binary_tool/binary_tool.h"
 
 #include "binary_tool/binary_texts.h"
-#include "binary_tool/byte_cipher.h"
+#include "binary_tool/byte_stretch.h"
 #include "core/console/console.h"
 #include "core/failures/failure_report.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
-#include "core/keys/key_stream.h"
 #include "core/numbers/number_reader.h"
 #include "core/numbers/single_conversion.h"
 #include "core/numbers/single_format.h"
@@ -27,7 +26,6 @@ int run_binary_tool(Platform& platform)
 {
     Console console(platform.terminal);
     BlockFile files(platform.file_system);
-    KeyStream key_stream;
     try {
         console.clear_display();
         print_banner(console, kBuildIdentity);
@@ -60,9 +58,8 @@ int run_binary_tool(Platform& platform)
             }
         } while (!words.done());
 
-        ByteCipher cipher;
-        rewrite_file(console, files, key_stream, file_name, pens, kNoticeBlock, cipher);
-        return kExitNormal;
+        ByteStretchTransform transform(pens);
+        return rewrite_file(console, files, platform, file_name, {"VRLX", ""}, pens, kNoticeBlock, transform);
     } catch (const RunTimeFailure& failure) {
         return end_after_failure(console, files, platform.terminal, kFailurePlace, failure);
     }

@@ -15,6 +15,7 @@ int main(int argc, char** argv)
     // Every user of the machine may read the command line for the whole run; the pens
     // leave it before the run begins, the file name stays.
     constexpr int kShownWords = 1;
-    vrlx::Platform platform{vrlx::take_arguments_hiding_words_after(argc, argv, kShownWords), file_system, terminal};
+    vrlx::Platform platform{vrlx::take_arguments_hiding_words_after(argc, argv, kShownWords), file_system, terminal,
+                            process.termination()};
     return vrlx::run_binary_tool(platform);
 }

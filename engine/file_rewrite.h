@@ -1,6 +1,9 @@
-// The common last stretch of both tools: open for binary access, the notice block, the busy
-// line, every pass, close, and the end of the progress line.
+// The common last stretch of both tools: open for binary access, the journal of an earlier
+// run if one is there, the notice block, the busy line, every pass, close, and the end of the
+// progress line.
 #pragma once
+
+#include "engine/pass_engine.h"
 
 #include <span>
 #include <string_view>
@@ -8,12 +11,24 @@
 namespace vrlx {
 
 class BlockFile;
-class ByteTransform;
 class Console;
-class KeyStream;
 class PenList;
+class StretchTransform;
+struct Platform;
 
-void rewrite_file(Console& console, BlockFile& files, KeyStream& key_stream, std::string_view file_name,
-                  const PenList& pens, std::span<const std::string_view> notice_block, ByteTransform& transform);
+// Which tool and mode a run is: a run of one never finishes the journal of another.
+struct RunKind {
+    std::string_view tool; // "VRLX", "VRLXT"
+    std::string_view mode; // "" for VRLX, "E" or "D" for VRLXT
+};
+
+// 128 + 15, as a shell reports a run that SIGTERM ended: the run stopped at the request, and
+// the same command line finishes it.
+inline constexpr int kExitInterrupted = 143;
+
+// Gives the exit status of a run that was not refused: kExitNormal, or kExitInterrupted.
+int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name, RunKind kind,
+                 const PenList& pens, std::span<const std::string_view> notice_block, StretchTransform& transform,
+                 std::size_t stretch_size = kStretchSize);
 
 } // namespace vrlx

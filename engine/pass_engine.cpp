@@ -1,46 +1,156 @@
-// Block and tail arithmetic is 64-bit, so files past 16,777,215 bytes (and past 4 GiB) are
-// walked like any other, one glyph per 512-byte block.
+// The sweep overlaps the host's writing of one zone with the reading and transforming of the
+// next: the zone is handed to the host, the host is asked to start storing it, the next zone
+// is read and transformed, and only then does the sweep wait for the first to be durable.
 #include "engine/pass_engine.h"
 
-#include "core/console/console.h"
 #include "core/files/block_file.h"
-#include "core/keys/key_stream.h"
+#include "core/platform/interruption.h"
 #include "core/tool/pen_list.h"
+#include "engine/checksums.h"
+#include "engine/journal.h"
+#include "engine/progress_glyphs.h"
+#include "engine/stretch_transform.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
+#include <cassert>
 
 namespace vrlx {
 
-void PassEngine::run_passes(int file_number, const PenList& pens, ByteTransform& transform)
+namespace {
+
+std::int64_t position_of(std::uint64_t offset)
 {
-    std::array<std::uint8_t, kBlockSize> block{};
-    std::array<std::uint8_t, kBlockSize - 1> tail_storage{};
+    return static_cast<std::int64_t>(offset) + 1;
+}
 
-    for (const float pen : pens.pens()) {
-        m_key_stream.seed_from_pen(pen);
-        const std::uint64_t length = m_files.length(file_number);
-        const std::uint64_t whole_blocks = length / kBlockSize;
-        const std::size_t tail_length = static_cast<std::size_t>(length % kBlockSize);
+} // namespace
 
-        for (std::uint64_t index = 0; index < whole_blocks; ++index) {
-            m_console.print_glyph(index % 2 == 0 ? kEvenBlockGlyph : kOddBlockGlyph);
-            const auto position = static_cast<std::int64_t>(index * kBlockSize + 1);
-            m_files.read_at(file_number, position, block);
-            transform.transform(block, m_key_stream);
-            m_files.write_at(file_number, position, block);
-        }
+PassEngine::PassEngine(BlockFile& files, Console& console, std::size_t stretch_size)
+    : m_files(files)
+    , m_console(console)
+    , m_stretch_size(stretch_size)
+{
+    assert(stretch_size % kSectorSize == 0 && stretch_size > 0 && stretch_size <= kLargestStretch);
+}
 
-        if (tail_length != 0) {
-            const std::span<std::uint8_t> tail(tail_storage.data(), tail_length);
-            std::fill(tail.begin(), tail.end(), std::uint8_t{' '});
-            m_console.print_glyph(kTailGlyph);
-            const auto position = static_cast<std::int64_t>(whole_blocks * kBlockSize + 1);
-            m_files.read_at(file_number, position, tail);
-            transform.transform(tail, m_key_stream);
-            m_files.write_at(file_number, position, tail);
-        }
+void PassEngine::record_in(Journal& journal, const JournalRecord& run, Interruption& interruption)
+{
+    m_journal = &journal;
+    m_interruption = &interruption;
+    m_record = run;
+}
+
+void PassEngine::skip_to(std::uint64_t position, std::uint64_t key_index)
+{
+    m_start_position = position;
+    m_start_key_index = key_index;
+}
+
+std::span<std::uint8_t> PassEngine::buffer(std::uint64_t size)
+{
+    if (!m_buffer)
+        m_buffer.emplace(m_stretch_size);
+    return m_buffer->first(static_cast<std::size_t>(size));
+}
+
+bool PassEngine::resume(int file_number, StretchTransform& transform)
+{
+    const JournalRecord& found = m_journal->latest();
+    if (found.position > 0) {
+        const auto before = buffer(m_stretch_size);
+        m_files.read_at(file_number, position_of(found.position - m_stretch_size), before);
+        if (digest_of(before) != found.previous_digest)
+            return false;
+    }
+    Zone zone{.position = found.position, .size = zone_length(found), .key_index = found.key_index};
+    const auto bytes = buffer(zone.size);
+    m_files.read_at(file_number, position_of(zone.position), bytes);
+    // A sector whose checksum is not the old one was rewritten before the stop: it keeps its
+    // bytes, and only its key values are counted, by transforming a copy.
+    std::uint64_t key_index = zone.key_index;
+    std::array<std::uint8_t, kSectorSize> copy;
+    for (std::size_t index = 0; index < found.old_sums.size(); ++index) {
+        const auto sector =
+            bytes.subspan(index * kSectorSize, std::min<std::size_t>(kSectorSize, bytes.size() - index * kSectorSize));
+        const auto scratch = std::span(copy).first(sector.size());
+        std::copy(sector.begin(), sector.end(), scratch.begin());
+        const std::uint64_t after = transform.transform(scratch, key_index);
+        if (digest_of(sector) == found.old_sums[index])
+            std::copy(scratch.begin(), scratch.end(), sector.begin());
+        key_index = after;
+    }
+    if (digest_of(bytes) != found.zone_digest)
+        return false;
+    zone.key_after = key_index;
+    zone.digest = found.zone_digest;
+    m_resumed = zone;
+    m_start_previous_digest = found.previous_digest;
+    skip_to(zone.position, zone.key_index);
+    return true;
+}
+
+PassEngine::Zone PassEngine::prepare(int file_number, std::uint64_t length, std::uint64_t position,
+                                     std::uint64_t key_index, StretchTransform& transform)
+{
+    Zone zone{.position = position,
+              .size = std::min<std::uint64_t>(m_stretch_size, length - position),
+              .key_index = key_index};
+    const auto bytes = buffer(zone.size);
+    m_files.read_at(file_number, position_of(position), bytes);
+    if (journalled()) {
+        m_record.old_sums.resize(sectors_in(zone.size));
+        sector_sums(bytes, m_record.old_sums);
+    }
+    zone.key_after = transform.transform(bytes, key_index);
+    if (journalled())
+        zone.digest = digest_of(bytes);
+    return zone;
+}
+
+void PassEngine::record(const Zone& zone, std::uint64_t previous_digest)
+{
+    m_record.position = zone.position;
+    m_record.key_index = zone.key_index;
+    m_record.zone_digest = zone.digest;
+    m_record.previous_digest = previous_digest;
+    m_journal->write(m_record);
+}
+
+SweepEnd PassEngine::run_passes(int file_number, const PenList& pens, StretchTransform& transform)
+{
+    const std::uint64_t length = m_files.length(file_number);
+    ProgressGlyphs glyphs(m_console, length, pens.count());
+    glyphs.show_done(m_start_position);
+    if (m_start_position >= length)
+        return SweepEnd::finished;
+
+    Zone zone;
+    if (m_resumed) {
+        zone = *m_resumed;
+    } else {
+        zone = prepare(file_number, length, m_start_position, m_start_key_index, transform);
+        if (journalled())
+            record(zone, m_start_previous_digest);
+    }
+    for (;;) {
+        m_files.write_at(file_number, position_of(zone.position), buffer(zone.size));
+        if (journalled())
+            m_files.start_writeback(file_number, position_of(zone.position), zone.size);
+        const std::uint64_t done = zone.position + zone.size;
+        std::optional<Zone> next;
+        if (done < length)
+            next = prepare(file_number, length, done, zone.key_after, transform);
+        if (journalled())
+            m_files.synchronise(file_number);
+        glyphs.show_done(done);
+        if (!next)
+            return SweepEnd::finished;
+        if (journalled() && m_interruption->requested())
+            return SweepEnd::interrupted;
+        if (journalled())
+            record(*next, zone.digest);
+        zone = *next;
     }
 }
 

@@ -7,7 +7,6 @@
 #include "core/failures/failure_trap.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
-#include "core/keys/key_stream.h"
 #include "core/numbers/number_reader.h"
 #include "core/numbers/single_conversion.h"
 #include "core/numbers/single_format.h"
@@ -19,8 +18,8 @@
 #include "core/tool/program_end.h"
 #include "engine/file_rewrite.h"
 #include "text_tool/command_echo.h"
+#include "text_tool/text_stretch.h"
 #include "text_tool/text_texts.h"
-#include "text_tool/text_transform.h"
 
 #include <bit>
 #include <cstdint>
@@ -43,7 +42,6 @@ int run_text_tool(Platform& platform)
 {
     Console console(platform.terminal);
     BlockFile files(platform.file_system);
-    KeyStream key_stream;
     try {
         console.clear_display();
         print_banner(console, kBuildIdentity);
@@ -94,9 +92,10 @@ int run_text_tool(Platform& platform)
             pens.add(pen == 1.0f || pen == 0.0f ? kReplacementPen : pen);
         } while (!words.done());
 
-        TextTransform transform(text_compare(mode, "E") == 0 ? TextMode::encrypt : TextMode::decrypt);
-        rewrite_file(console, files, key_stream, file_name, pens, kNoticeBlock, transform);
-        return kExitNormal;
+        const bool encrypt = text_compare(mode, "E") == 0;
+        TextStretchTransform transform(encrypt ? TextMode::encrypt : TextMode::decrypt, pens);
+        return rewrite_file(console, files, platform, file_name, {"VRLXT", encrypt ? "E" : "D"}, pens, kNoticeBlock,
+                            transform);
     } catch (const RunTimeFailure& failure) {
         return end_after_failure(console, files, platform.terminal, kFailurePlace, failure);
     }

@@ -1,15 +1,15 @@
-// Today's engine walks the file once per pen through BlockFile and prints a glyph before
-// each block; the glyphs go to a terminal that only counts them, which drives the progress
-// bar. BlockFile names the file through SingleFileSystem, so host names stay as they are.
+// The engine sweeps the file once through BlockFile and prints the glyphs of every pass; the
+// glyphs go to a terminal that only counts them, which drives the progress bar. BlockFile
+// names the file through SingleFileSystem, so host names stay as they are. No journal is
+// kept beside the file here.
 #include "vorlix/in_place.h"
 
-#include "binary_tool/byte_cipher.h"
 #include "core/console/console.h"
 #include "core/files/block_file.h"
-#include "core/keys/key_stream.h"
 #include "core/platform/terminal.h"
 #include "engine/pass_engine.h"
-#include "text_tool/text_transform.h"
+#include "engine/progress_glyphs.h"
+#include "vorlix/cipher_choice.h"
 #include "vorlix/progress_bar.h"
 #include "vorlix/single_file_system.h"
 #include "vorlix/vorlix_failure.h"
@@ -33,11 +33,10 @@ public:
     void write_output(std::string_view bytes) override
     {
         for (const char byte : bytes) {
-            if (byte == static_cast<char>(PassEngine::kEvenBlockGlyph) ||
-                byte == static_cast<char>(PassEngine::kOddBlockGlyph))
-                m_progress.advance(PassEngine::kBlockSize);
-            else if (byte == static_cast<char>(PassEngine::kTailGlyph))
-                m_progress.advance(m_length % PassEngine::kBlockSize);
+            if (byte == static_cast<char>(kEvenBlockGlyph) || byte == static_cast<char>(kOddBlockGlyph))
+                m_progress.advance(ProgressGlyphs::kBlockSize);
+            else if (byte == static_cast<char>(kTailGlyph))
+                m_progress.advance(m_length % ProgressGlyphs::kBlockSize);
         }
     }
     void pause(std::chrono::milliseconds) override {}
@@ -49,13 +48,6 @@ private:
     ProgressBar& m_progress;
     std::uint64_t m_length;
 };
-
-std::unique_ptr<ByteTransform> byte_transform(CipherFormat format, Direction direction)
-{
-    if (format == CipherFormat::binary)
-        return std::make_unique<ByteCipher>();
-    return std::make_unique<TextTransform>(direction == Direction::encrypt ? TextMode::encrypt : TextMode::decrypt);
-}
 
 } // namespace
 
@@ -72,9 +64,8 @@ void rewrite_in_place(FileSystem& file_system, const std::string& path, const Pe
         GlyphCounter counter(progress, length);
         {
             Console console(counter);
-            KeyStream key_stream;
-            const auto transform = byte_transform(format, direction);
-            PassEngine(files, console, key_stream).run_passes(kFileNumber, pens, *transform);
+            const auto transform = make_stretch_transform(format, direction, pens);
+            PassEngine(files, console).run_passes(kFileNumber, pens, *transform);
         }
         files.close_all();
         progress.finish();

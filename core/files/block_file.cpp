@@ -1,25 +1,17 @@
-// The data file over the host's FileSystem. One window of the file is read ahead and written
-// behind, so the tools' alternating 512-byte read and write of each block costs no system
-// call per block; the bytes that reach the file are the same as if every write_at went
-// straight through.
+// The data file over the host's FileSystem.
 #include "core/files/block_file.h"
 
 #include "core/failures/run_time_failure.h"
-#include "core/files/file_failure.h"
 #include "core/files/file_name.h"
-#include "core/platform/file_system.h"
+#include "core/files/full_transfer.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
-#include <vector>
 
 namespace vrlx {
 
 namespace {
 
-// Large enough that a system call per window is negligible, small enough to stay fixed.
-constexpr std::size_t kWindowCapacity = std::size_t{1} << 20;
 constexpr int kHighestFileNumber = 255;
 
 // The refusals after which open_binary tries a narrower access.
@@ -29,75 +21,27 @@ bool is_refusal(FileError error)
            error == FileError::read_only_file_system;
 }
 
-bool is_interruption(FileError error)
+std::int64_t offset_of(std::int64_t position, const CallSite& site)
 {
-    return error == FileError::interrupted;
+    if (position < 1)
+        throw RunTimeFailure(kFailureBadRecordNumber, site);
+    return position - 1;
 }
-
-enum class Written { no, yes };
-
-struct OpenFile {
-    int handle = -1;
-    FileAccess access = FileAccess::read_only;
-    Written written = Written::no;
-    // What the first write to a handle that fell back to read-only raises: 75 for a refused
-    // permission, 70 for a read-only file system (a write-protected disk).
-    int write_refusal = kFailurePathFileAccess;
-};
 
 } // namespace
 
-class BlockFile::Implementation {
-public:
-    explicit Implementation(FileSystem& file_system) : m_file_system(file_system) {}
+BlockFile::~BlockFile()
+{
+    close_all_quietly();
+}
 
-    void open_input(std::string_view name, int number, const CallSite& site);
-    void open_binary(std::string_view name, int number, const CallSite& site);
-    std::uint64_t length(int number, const CallSite& site);
-    void read_at(int number, std::int64_t position, std::span<std::uint8_t> buffer, const CallSite& site);
-    void write_at(int number, std::int64_t position, std::span<const std::uint8_t> bytes, const CallSite& site);
-    void close_all(const CallSite& site);
-    void close_all_quietly() noexcept;
-
-private:
-    void require_free(int number, const CallSite& site) const;
-    OpenFile& opened(int number, const CallSite& site);
-    static std::int64_t offset_of(std::int64_t position, const CallSite& site);
-    // Refuses anything but a regular file, closing the handle, else gives it the number.
-    void admit(int number, OpenFile file, FileOperation operation, const CallSite& site);
-
-    FileError read_fully(int handle, std::int64_t offset, std::span<std::uint8_t> buffer);
-    FileError write_fully(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes);
-    FileError synchronise_and_close(const OpenFile& file) noexcept;
-    [[noreturn]] void fail_transfer(int number, FileError error, const CallSite& site);
-
-    bool window_holds(int number, std::int64_t offset, std::size_t size) const;
-    void load_window(int number, std::int64_t offset, const CallSite& site);
-    void flush_window(const CallSite& site);
-    // Writes the window's pending bytes; none or the error that stopped it. Nothing stays pending.
-    FileError write_behind() noexcept;
-    void drop_window() noexcept;
-
-    FileSystem& m_file_system;
-    std::map<int, OpenFile> m_files;
-
-    // Invariant: when m_window_number is 0 the window holds nothing; otherwise it holds the
-    // whole of [m_window_offset, m_window_offset + kWindowCapacity) of that file as it
-    // will read once [m_pending_begin, m_pending_end) is written.
-    std::vector<std::uint8_t> m_window;
-    int m_window_number = 0;
-    std::int64_t m_window_offset = 0;
-    std::size_t m_pending_begin = 0;
-    std::size_t m_pending_end = 0;
-};
-
-void BlockFile::Implementation::require_free(int number, const CallSite& site) const
+void BlockFile::require_free(int number, const CallSite& site) const
 {
     if (number < 1 || number > kHighestFileNumber || m_files.contains(number))
         throw RunTimeFailure(kFailureBadFileNameOrNumber, site);
 }
 
-OpenFile& BlockFile::Implementation::opened(int number, const CallSite& site)
+BlockFile::OpenFile& BlockFile::opened(int number, const CallSite& site)
 {
     const auto found = m_files.find(number);
     if (found == m_files.end())
@@ -105,14 +49,15 @@ OpenFile& BlockFile::Implementation::opened(int number, const CallSite& site)
     return found->second;
 }
 
-std::int64_t BlockFile::Implementation::offset_of(std::int64_t position, const CallSite& site)
+FileStatus BlockFile::status_of(const OpenFile& file, const CallSite& site)
 {
-    if (position < 1)
-        throw RunTimeFailure(kFailureBadRecordNumber, site);
-    return position - 1;
+    const auto status = m_file_system.status(file.handle);
+    if (status.error != FileError::none)
+        throw RunTimeFailure(failure_for_error(status.error, FileOperation::transfer), site);
+    return status;
 }
 
-void BlockFile::Implementation::admit(int number, OpenFile file, FileOperation operation, const CallSite& site)
+void BlockFile::admit(int number, OpenFile file, FileOperation operation, const CallSite& site)
 {
     const auto status = m_file_system.status(file.handle);
     int failure = 0;
@@ -126,10 +71,21 @@ void BlockFile::Implementation::admit(int number, OpenFile file, FileOperation o
         m_file_system.close(file.handle);
         throw RunTimeFailure(failure, site);
     }
-    m_files.emplace(number, file);
+    m_files.emplace(number, std::move(file));
 }
 
-void BlockFile::Implementation::open_input(std::string_view name, int number, const CallSite& site)
+void BlockFile::lock(int number, const CallSite& site)
+{
+    // Two runs rewriting one file would each undo the other's passes.
+    const auto found = m_files.find(number);
+    if (const FileError error = m_file_system.lock_exclusive(found->second.handle); error != FileError::none) {
+        m_file_system.close(found->second.handle);
+        m_files.erase(found);
+        throw RunTimeFailure(failure_for_error(error, FileOperation::open_binary), site);
+    }
+}
+
+void BlockFile::open_input(std::string_view name, int number, CallSite site)
 {
     require_free(number, site);
     const auto found = find_host_path(m_file_system, parse_file_name(name, site), site);
@@ -138,10 +94,11 @@ void BlockFile::Implementation::open_input(std::string_view name, int number, co
     const auto opened = m_file_system.open(found.path, {.access = FileAccess::read_only});
     if (opened.error != FileError::none)
         throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_input), site);
-    admit(number, {.handle = opened.handle, .access = FileAccess::read_only}, FileOperation::open_input, site);
+    admit(number, {.handle = opened.handle, .access = FileAccess::read_only, .path = found.path},
+          FileOperation::open_input, site);
 }
 
-void BlockFile::Implementation::open_binary(std::string_view name, int number, const CallSite& site)
+void BlockFile::open_binary(std::string_view name, int number, CallSite site)
 {
     require_free(number, site);
     const auto found = find_host_path(m_file_system, parse_file_name(name, site), site);
@@ -162,88 +119,72 @@ void BlockFile::Implementation::open_binary(std::string_view name, int number, c
     }
     if (opened.error != FileError::none)
         throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_binary), site);
-    OpenFile file{.handle = opened.handle, .access = access};
-    if (first_refusal != FileError::none)
-        file.write_refusal = failure_for_error(first_refusal, FileOperation::transfer);
-    admit(number, file, FileOperation::open_binary, site);
-
-    // Two runs rewriting one file would each undo the other's passes.
-    if (const FileError error = m_file_system.lock_exclusive(opened.handle); error != FileError::none) {
-        m_file_system.close(opened.handle);
-        m_files.erase(number);
-        throw RunTimeFailure(failure_for_error(error, FileOperation::open_binary), site);
-    }
+    OpenFile file{.handle = opened.handle, .access = access, .path = found.path};
+    file.write_refusal = first_refusal != FileError::none ? failure_for_error(first_refusal, FileOperation::transfer)
+                                                          : kFailurePathFileAccess;
+    admit(number, std::move(file), FileOperation::open_binary, site);
+    lock(number, site);
 }
 
-std::uint64_t BlockFile::Implementation::length(int number, const CallSite& site)
+std::uint64_t BlockFile::length(int number, CallSite site)
 {
-    const auto& file = opened(number, site);
-    const auto status = m_file_system.status(file.handle);
-    if (status.error != FileError::none)
-        throw RunTimeFailure(failure_for_error(status.error, FileOperation::transfer), site);
-    auto size = status.size;
-    if (m_window_number == number && m_pending_end > m_pending_begin)
-        size = std::max(size, static_cast<std::uint64_t>(m_window_offset) + m_pending_end);
-    return size;
+    return status_of(opened(number, site), site).size;
 }
 
-void BlockFile::Implementation::read_at(int number, std::int64_t position, std::span<std::uint8_t> buffer,
-                                        const CallSite& site)
+void BlockFile::read_at(int number, std::int64_t position, std::span<std::uint8_t> buffer, CallSite site)
 {
     const auto& file = opened(number, site);
     const auto offset = offset_of(position, site);
-    if (buffer.size() > kWindowCapacity) {
-        flush_window(site);
-        if (const FileError error = read_fully(file.handle, offset, buffer); error != FileError::none)
-            fail_transfer(number, error, site);
-        return;
-    }
-    if (!window_holds(number, offset, buffer.size()))
-        load_window(number, offset, site);
-    const auto start = m_window.begin() + (offset - m_window_offset);
-    std::copy(start, start + static_cast<std::ptrdiff_t>(buffer.size()), buffer.begin());
+    if (const FileError error = read_fully(m_file_system, file.handle, offset, buffer); error != FileError::none)
+        fail_transfer(number, error, site);
 }
 
-void BlockFile::Implementation::write_at(int number, std::int64_t position, std::span<const std::uint8_t> bytes,
-                                         const CallSite& site)
+void BlockFile::write_at(int number, std::int64_t position, std::span<const std::uint8_t> bytes, CallSite site)
 {
     auto& file = opened(number, site);
     const auto offset = offset_of(position, site);
-    // A file that fell back to read-only fails here, at its first write, not at a later flush.
+    // A file that fell back to read-only fails at its first write, before the host is asked.
     if (file.access == FileAccess::read_only)
         throw RunTimeFailure(file.write_refusal, site);
     file.written = Written::yes;
-    // The window reads ahead, which a write-only handle cannot do.
-    if (file.access == FileAccess::write_only || bytes.size() > kWindowCapacity) {
-        flush_window(site);
-        drop_window();
-        if (const FileError error = write_fully(file.handle, offset, bytes); error != FileError::none)
-            fail_transfer(number, error, site);
-        return;
-    }
-    if (!window_holds(number, offset, bytes.size()))
-        load_window(number, offset, site);
-    const auto begin = static_cast<std::size_t>(offset - m_window_offset);
-    const auto end = begin + bytes.size();
-    // The pending bytes stay one stretch, so one write puts them in the file.
-    if (m_pending_end > m_pending_begin && (end < m_pending_begin || begin > m_pending_end))
-        flush_window(site);
-    std::copy(bytes.begin(), bytes.end(), m_window.begin() + static_cast<std::ptrdiff_t>(begin));
-    if (m_pending_end == m_pending_begin) {
-        m_pending_begin = begin;
-        m_pending_end = end;
-    } else {
-        m_pending_begin = std::min(m_pending_begin, begin);
-        m_pending_end = std::max(m_pending_end, end);
-    }
+    if (const FileError error = write_fully(m_file_system, file.handle, offset, bytes); error != FileError::none)
+        fail_transfer(number, error, site);
 }
 
-void BlockFile::Implementation::close_all(const CallSite& site)
+void BlockFile::synchronise(int number, CallSite site)
+{
+    const auto& file = opened(number, site);
+    if (const FileError error = synchronise_fully(m_file_system, file.handle, SyncScope::data);
+        error != FileError::none)
+        fail_transfer(number, error, site);
+}
+
+void BlockFile::start_writeback(int number, std::int64_t position, std::uint64_t size) noexcept
+{
+    // Only a hint: whatever the host says, the synchronise that follows decides.
+    if (const auto found = m_files.find(number); found != m_files.end() && position >= 1)
+        m_file_system.start_writeback(found->second.handle, position - 1, static_cast<std::int64_t>(size));
+}
+
+FileIdentity BlockFile::identity(int number, CallSite site)
+{
+    const auto status = status_of(opened(number, site), site);
+    return {.device = status.device, .inode = status.inode};
+}
+
+const std::string& BlockFile::host_path(int number, CallSite site)
+{
+    return opened(number, site).path;
+}
+
+bool BlockFile::writable(int number, CallSite site)
+{
+    return opened(number, site).access != FileAccess::read_only;
+}
+
+void BlockFile::close_all(CallSite site)
 {
     std::optional<RunTimeFailure> failure;
-    if (const FileError error = write_behind(); error != FileError::none)
-        failure.emplace(failure_for_error(error, FileOperation::transfer), site);
-    drop_window();
     for (const auto& entry : m_files) {
         const auto& file = entry.second;
         const FileError error = synchronise_and_close(file);
@@ -256,164 +197,32 @@ void BlockFile::Implementation::close_all(const CallSite& site)
         throw *failure;
 }
 
-void BlockFile::Implementation::close_all_quietly() noexcept
+void BlockFile::close_all_quietly() noexcept
 {
-    write_behind();
-    drop_window();
     for (const auto& entry : m_files)
         synchronise_and_close(entry.second);
     m_files.clear();
 }
 
-FileError BlockFile::Implementation::read_fully(int handle, std::int64_t offset, std::span<std::uint8_t> buffer)
+FileError BlockFile::synchronise_and_close(const OpenFile& file) noexcept
 {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const auto result =
-            m_file_system.read_at(handle, offset + static_cast<std::int64_t>(done), buffer.subspan(done));
-        if (is_interruption(result.error))
-            continue;
-        if (result.error != FileError::none)
-            return result.error;
-        if (result.count == 0) {
-            std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(done), buffer.end(), std::uint8_t{0});
-            break;
-        }
-        done += static_cast<std::size_t>(result.count);
-    }
-    return FileError::none;
-}
-
-FileError BlockFile::Implementation::write_fully(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto result =
-            m_file_system.write_at(handle, offset + static_cast<std::int64_t>(done), bytes.subspan(done));
-        if (is_interruption(result.error))
-            continue;
-        if (result.error != FileError::none)
-            return result.error;
-        // A write that makes no progress would loop for ever; it means the disk is full.
-        if (result.count == 0)
-            return FileError::no_space;
-        done += static_cast<std::size_t>(result.count);
-    }
-    return FileError::none;
-}
-
-FileError BlockFile::Implementation::synchronise_and_close(const OpenFile& file) noexcept
-{
-    FileError error = FileError::none;
-    if (file.written == Written::yes) {
-        do
-            error = m_file_system.synchronise(file.handle);
-        while (is_interruption(error));
-    }
+    const FileError error =
+        file.written == Written::yes ? synchronise_fully(m_file_system, file.handle) : FileError::none;
     const FileError close_error = m_file_system.close(file.handle);
     return error != FileError::none ? error : close_error;
 }
 
-void BlockFile::Implementation::fail_transfer(int number, FileError error, const CallSite& site)
+void BlockFile::fail_transfer(int number, FileError error, const CallSite& site)
 {
     const int failure = failure_for_error(error, FileOperation::transfer);
     // The file is closed and its number freed before a full disk is reported.
     if (failure == kFailureDiskFull) {
-        if (m_window_number == number)
-            drop_window();
         if (const auto found = m_files.find(number); found != m_files.end()) {
             synchronise_and_close(found->second);
             m_files.erase(found);
         }
     }
     throw RunTimeFailure(failure, site);
-}
-
-bool BlockFile::Implementation::window_holds(int number, std::int64_t offset, std::size_t size) const
-{
-    return m_window_number == number && offset >= m_window_offset &&
-           offset - m_window_offset + static_cast<std::int64_t>(size) <= static_cast<std::int64_t>(kWindowCapacity);
-}
-
-void BlockFile::Implementation::load_window(int number, std::int64_t offset, const CallSite& site)
-{
-    flush_window(site);
-    drop_window();
-    m_window.resize(kWindowCapacity);
-    if (const FileError error = read_fully(opened(number, site).handle, offset, m_window); error != FileError::none)
-        fail_transfer(number, error, site);
-    m_window_number = number;
-    m_window_offset = offset;
-}
-
-void BlockFile::Implementation::flush_window(const CallSite& site)
-{
-    const int number = m_window_number;
-    if (const FileError error = write_behind(); error != FileError::none)
-        fail_transfer(number, error, site);
-}
-
-FileError BlockFile::Implementation::write_behind() noexcept
-{
-    if (m_window_number == 0 || m_pending_end == m_pending_begin)
-        return FileError::none;
-    const auto pending =
-        std::span<const std::uint8_t>(m_window).subspan(m_pending_begin, m_pending_end - m_pending_begin);
-    const auto offset = m_window_offset + static_cast<std::int64_t>(m_pending_begin);
-    m_pending_begin = m_pending_end = 0;
-    const auto found = m_files.find(m_window_number);
-    return found == m_files.end() ? FileError::none : write_fully(found->second.handle, offset, pending);
-}
-
-void BlockFile::Implementation::drop_window() noexcept
-{
-    m_window_number = 0;
-    m_window_offset = 0;
-    m_pending_begin = m_pending_end = 0;
-}
-
-BlockFile::BlockFile(FileSystem& file_system) : m_implementation(std::make_unique<Implementation>(file_system))
-{
-}
-
-BlockFile::~BlockFile()
-{
-    m_implementation->close_all_quietly();
-}
-
-void BlockFile::open_input(std::string_view name, int number, CallSite site)
-{
-    m_implementation->open_input(name, number, site);
-}
-
-void BlockFile::open_binary(std::string_view name, int number, CallSite site)
-{
-    m_implementation->open_binary(name, number, site);
-}
-
-std::uint64_t BlockFile::length(int number, CallSite site)
-{
-    return m_implementation->length(number, site);
-}
-
-void BlockFile::read_at(int number, std::int64_t position, std::span<std::uint8_t> buffer, CallSite site)
-{
-    m_implementation->read_at(number, position, buffer, site);
-}
-
-void BlockFile::write_at(int number, std::int64_t position, std::span<const std::uint8_t> bytes, CallSite site)
-{
-    m_implementation->write_at(number, position, bytes, site);
-}
-
-void BlockFile::close_all(CallSite site)
-{
-    m_implementation->close_all(site);
-}
-
-void BlockFile::close_all_quietly() noexcept
-{
-    m_implementation->close_all_quietly();
 }
 
 } // namespace vrlx

@@ -2,19 +2,24 @@
 #pragma once
 
 #include "core/failures/call_site.h"
+#include "core/files/file_failure.h"
+#include "core/platform/file_identity.h"
+#include "core/platform/file_system.h"
 
 #include <cstdint>
-#include <memory>
+#include <map>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace vrlx {
 
-class FileSystem;
-
+// Every read_at and write_at goes straight to the host, in as few calls as the host allows
+// (one, unless it transfers short or is interrupted), so what the file holds is what has been
+// written, and a failure is raised by the call that met it.
 class BlockFile {
 public:
-    explicit BlockFile(FileSystem& file_system);
+    explicit BlockFile(FileSystem& file_system) : m_file_system(file_system) {}
     ~BlockFile(); // closes quietly
     BlockFile(const BlockFile&) = delete;
     BlockFile& operator=(const BlockFile&) = delete;
@@ -33,9 +38,44 @@ public:
     // For the end after a failure: closes everything, reports nothing.
     void close_all_quietly() noexcept;
 
+    // For a rewrite that must survive a power failure: what was written is on stable storage
+    // when this returns (the file's times may follow later).
+    void synchronise(int number, CallSite site = CallSite::current());
+    // Asks the host to start storing what was written there; a later synchronise then waits
+    // less. Promises nothing, so it never fails.
+    void start_writeback(int number, std::int64_t position, std::uint64_t size) noexcept;
+    FileIdentity identity(int number, CallSite site = CallSite::current());
+    // The path on the host the name was found at, for files that belong beside this one.
+    const std::string& host_path(int number, CallSite site = CallSite::current());
+    // False when open_binary fell back to read-only access, so the first write will fail.
+    bool writable(int number, CallSite site = CallSite::current());
+
 private:
-    class Implementation;
-    std::unique_ptr<Implementation> m_implementation;
+    enum class Written { no, yes };
+
+    struct OpenFile {
+        int handle = -1;
+        FileAccess access = FileAccess::read_only;
+        std::string path;
+        Written written = Written::no;
+        // What the first write to a handle that fell back to read-only raises: 75 for a
+        // refused permission, 70 for a read-only file system (a write-protected disk).
+        int write_refusal = 0;
+    };
+
+    void require_free(int number, const CallSite& site) const;
+    OpenFile& opened(int number, const CallSite& site);
+    FileStatus status_of(const OpenFile& file, const CallSite& site);
+    // Refuses anything but a regular file, closing the handle, else gives it the number.
+    void admit(int number, OpenFile file, FileOperation operation, const CallSite& site);
+    // Takes the run's lock, or closes the file and frees its number.
+    void lock(int number, const CallSite& site);
+
+    FileError synchronise_and_close(const OpenFile& file) noexcept;
+    [[noreturn]] void fail_transfer(int number, FileError error, const CallSite& site);
+
+    FileSystem& m_file_system;
+    std::map<int, OpenFile> m_files;
 };
 
 } // namespace vrlx

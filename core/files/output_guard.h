@@ -32,12 +32,19 @@ public:
     FileStatus status(int handle) override { return m_host.status(handle); }
     FileError lock_exclusive(int handle) override { return m_host.lock_exclusive(handle); }
     FileError synchronise(int handle) override { return m_host.synchronise(handle); }
+    FileError synchronise_data(int handle) override { return m_host.synchronise_data(handle); }
+    FileError start_writeback(int handle, std::int64_t offset, std::int64_t size) override
+    {
+        return m_host.start_writeback(handle, offset, size);
+    }
     FileError close(int handle) override { return m_host.close(handle); }
     FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override
     {
         return m_host.for_each_entry(path, visit);
     }
     CurrentDirectory current_directory() override { return m_host.current_directory(); }
+    FileError remove(const std::string& path) override { return m_host.remove(path); }
+    FileError synchronise_directory(const std::string& path) override { return m_host.synchronise_directory(path); }
 
 private:
     FileSystem& m_host;

@@ -35,11 +35,16 @@ enum class FileError {
     interrupted,
     locks_unavailable,
     standard_output, // the file standard output writes into, which a run never rewrites
+    already_exists,
     other,
 };
 
 enum class FileAccess { read_only, write_only, read_write };
-enum class FileCreation { existing_only, create_if_missing };
+// create_exclusive makes a new file that only its owner may read or write, and fails when the
+// name is taken by anything, a symbolic link included.
+enum class FileCreation { existing_only, create_if_missing, create_exclusive };
+// no_follow refuses a symbolic link in the last component instead of opening what it names.
+enum class FileLinks { follow, no_follow };
 // Non-blocking, so that opening a FIFO or a device can never hang the tool.
 enum class FileBlocking { blocking, non_blocking };
 enum class FileKind { regular, directory, fifo, character_device, block_device, socket, other };
@@ -48,6 +53,7 @@ struct OpenOptions {
     FileAccess access = FileAccess::read_only;
     FileCreation creation = FileCreation::existing_only;
     FileBlocking blocking = FileBlocking::non_blocking;
+    FileLinks links = FileLinks::follow;
 };
 
 struct OpenResult {
@@ -91,11 +97,22 @@ public:
     // Advisory, exclusive and non-blocking: a lock held elsewhere gives locked_elsewhere at once.
     virtual FileError lock_exclusive(int handle) = 0;
     virtual FileError synchronise(int handle) = 0;
+    // As synchronise, for what was written and what it takes to read it back, but not the
+    // file's times: for a file rewritten in place, one disk flush instead of two.
+    virtual FileError synchronise_data(int handle) = 0;
+    // Starts writing the range out to storage without waiting, so that a later synchronise
+    // finds less to do; promises nothing, and a host without it does nothing.
+    virtual FileError start_writeback(int handle, std::int64_t offset, std::int64_t size) = 0;
     // The handle is gone afterwards, whatever the result.
     virtual FileError close(int handle) = 0;
     // Calls `visit` once for every entry but "." and "..", in the directory's own order.
     virtual FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) = 0;
     virtual CurrentDirectory current_directory() = 0;
+    // Removes the directory entry; the file goes when nothing holds it open.
+    virtual FileError remove(const std::string& path) = 0;
+    // Makes the directory's entries durable: a file created or removed in it survives a
+    // power failure only after this.
+    virtual FileError synchronise_directory(const std::string& path) = 0;
 };
 
 } // namespace vrlx

@@ -12,4 +12,16 @@ public:
     virtual bool requested() = 0;
 };
 
+// For a host, or a test, where nothing asks a run to stop.
+class NoInterruption final : public Interruption {
+public:
+    bool requested() override { return false; }
+};
+
+inline Interruption& no_interruption()
+{
+    static NoInterruption none;
+    return none;
+}
+
 } // namespace vrlx

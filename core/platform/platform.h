@@ -1,6 +1,8 @@
-// What a tool's main routine is given of its host: its arguments, files and terminal. main()
-// builds the real one; tests build one over fakes.
+// What a tool's main routine is given of its host: its arguments, files, terminal and
+// requests to end. main() builds the real one; tests build one over fakes.
 #pragma once
+
+#include "core/platform/interruption.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@ struct Platform {
     std::vector<std::string> arguments; // after the program name
     FileSystem& file_system;
     Terminal& terminal;
+    Interruption& interruption = no_interruption();
 };
 
 } // namespace vrlx

@@ -1,40 +1,51 @@
-// The pass engine over the in-memory file system: which bytes the transform sees, in what
-// order, with which key stream, and the glyphs it prints.
+// The sweep over the in-memory file system: which stretches the transform sees, with which
+// key index, the glyphs it prints and when, and which call a failure names.
 #include "engine/pass_engine.h"
 
 #include "core/console/console.h"
+#include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
-#include "core/keys/key_stream.h"
 #include "core/tool/pen_list.h"
+#include "engine/stretch_transform.h"
+#include "tests/support/expected_output.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/fake_terminal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace vrlx {
 namespace {
 
+using testing::FakeFileSystem;
+using testing::FakeOperation;
 using Bytes = std::vector<std::uint8_t>;
 
-// Records every byte handed to it and the key stream state at the start of each call, and
-// adds one to each byte so that the write-back shows.
-class RecordingTransform : public ByteTransform {
+constexpr std::size_t kStretch = 1024;
+
+// Records each stretch it is handed and adds one to every byte, so that the write shows. Its
+// key index runs on by the bytes of the stretch from 33 up, as a cipher's may run on by less
+// than the stretch's length, so the sweep is seen to carry on from what it returns.
+class RecordingTransform : public StretchTransform {
 public:
-    void transform(std::span<std::uint8_t> bytes, KeyStream& key_stream) override
+    struct Call {
+        std::size_t size;
+        std::uint64_t key_index;
+        bool operator==(const Call&) const = default;
+    };
+
+    std::uint64_t transform(std::span<std::uint8_t> bytes, std::uint64_t key_index) override
     {
-        call_sizes.push_back(bytes.size());
-        states_at_call.push_back(key_stream.state());
-        for (auto& byte : bytes) {
-            seen.push_back(byte);
+        calls.push_back({bytes.size(), key_index});
+        const auto drawing = std::ranges::count_if(bytes, [](std::uint8_t byte) { return byte >= 33; });
+        for (auto& byte : bytes)
             ++byte;
-        }
-        key_stream.next_fraction();
+        return key_index + static_cast<std::uint64_t>(drawing);
     }
-    Bytes seen;
-    std::vector<std::size_t> call_sizes;
-    std::vector<std::uint32_t> states_at_call;
+    std::vector<Call> calls;
 };
 
 Bytes pattern_bytes(std::size_t size)
@@ -45,81 +56,157 @@ Bytes pattern_bytes(std::size_t size)
     return bytes;
 }
 
-struct EngineRun {
-    Bytes seen;
-    std::vector<std::size_t> call_sizes;
-    std::vector<std::uint32_t> states_at_call;
-    std::string glyphs;
-    Bytes file_after;
-};
-
-EngineRun run_engine(std::size_t length, std::initializer_list<float> pen_values)
+std::uint64_t drawing_in(const Bytes& bytes, std::size_t begin, std::size_t end)
 {
-    testing::FakeFileSystem file_system;
-    file_system.add_file("/DATA", pattern_bytes(length));
+    return static_cast<std::uint64_t>(std::count_if(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                    bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                                                    [](std::uint8_t byte) { return byte >= 33; }));
+}
+
+PenList pens_of(int count)
+{
+    PenList pens;
+    for (int pen = 1; pen <= count; ++pen)
+        pens.add(static_cast<float>(pen));
+    return pens;
+}
+
+// The engine alone, with no journal, over /DATA.
+class PassEngineTest : public ::testing::Test {
+protected:
+    void add_data(std::size_t length) { file_system.add_file("/DATA", pattern_bytes(length)); }
+
+    std::string sweep(int passes, std::uint64_t skip = 0, std::uint64_t skip_key_index = 0)
+    {
+        {
+            Console console(terminal);
+            BlockFile files(file_system);
+            files.open_binary("\\DATA ", 1);
+            PassEngine engine(files, console, kStretch);
+            if (skip > 0)
+                engine.skip_to(skip, skip_key_index);
+            EXPECT_EQ(engine.run_passes(1, pens_of(passes), transform), SweepEnd::finished);
+            files.close_all();
+        }
+        return terminal.output;
+    }
+
+    FakeFileSystem file_system;
     testing::FakeTerminal terminal;
     RecordingTransform transform;
-    PenList pens;
-    for (const float pen : pen_values)
-        pens.add(pen);
-    {
-        Console console(terminal);
-        BlockFile files(file_system);
-        KeyStream key_stream;
-        files.open_binary("\\DATA ", 1);
-        PassEngine(files, console, key_stream).run_passes(1, pens, transform);
-        files.close_all();
-    }
-    return {transform.seen, transform.call_sizes, transform.states_at_call, terminal.output,
-            file_system.contents("/DATA")};
-}
+};
 
-TEST(PassEngine, HandsEveryByteOncePerPassInPositionOrder)
+TEST_F(PassEngineTest, TransformsEachStretchOnceFromTheKeyIndexBeforeIt)
 {
-    const EngineRun run = run_engine(1300, {3.0f, 5.0f});
-    Bytes expected = pattern_bytes(1300);
-    for (auto byte : pattern_bytes(1300))
-        expected.push_back(static_cast<std::uint8_t>(byte + 1));
-    EXPECT_EQ(run.seen, expected);
-    EXPECT_EQ(run.call_sizes, (std::vector<std::size_t>{512, 512, 276, 512, 512, 276}));
-    Bytes twice = pattern_bytes(1300);
-    for (auto& byte : twice)
-        byte = static_cast<std::uint8_t>(byte + 2);
-    EXPECT_EQ(run.file_after, twice);
+    add_data(2600);
+    sweep(3);
+    const Bytes original = pattern_bytes(2600);
+    const std::vector<RecordingTransform::Call> expected{
+        {1024, 0},
+        {1024, drawing_in(original, 0, 1024)},
+        {552, drawing_in(original, 0, 2048)},
+    };
+    EXPECT_EQ(transform.calls, expected);
+    Bytes once = original;
+    for (auto& byte : once)
+        ++byte;
+    EXPECT_EQ(file_system.contents("/DATA"), once);
 }
 
-TEST(PassEngine, ReseedsAtEachPassAndRunsOnAcrossBlocks)
+TEST_F(PassEngineTest, GoesOnFromWhereAnEarlierSweepStopped)
 {
-    const EngineRun run = run_engine(1100, {3.0f, 3.0f});
-    KeyStream expected;
-    expected.seed_from_pen(3.0f);
-    const std::uint32_t first = expected.state();
-    expected.next_fraction();
-    const std::uint32_t second = expected.state();
-    expected.next_fraction();
-    const std::uint32_t third = expected.state();
-    EXPECT_EQ(run.states_at_call, (std::vector<std::uint32_t>{first, second, third, first, second, third}));
+    add_data(3000);
+    sweep(1, 2048, 77);
+    EXPECT_EQ(transform.calls, (std::vector<RecordingTransform::Call>{{952, 77}}));
+    const Bytes original = pattern_bytes(3000);
+    const Bytes& after = file_system.contents("/DATA");
+    EXPECT_TRUE(std::equal(original.begin(), original.begin() + 2048, after.begin()));
+    EXPECT_EQ(after[2048], original[2048] + 1);
 }
 
-TEST(PassEngine, PrintsAGlyphBeforeEachBlockAndTheTail)
+TEST_F(PassEngineTest, PrintsTheGlyphsOfPassAfterPass)
 {
     struct Case {
         std::size_t length;
-        int pens;
-        std::string glyphs;
+        int passes;
     };
-    const Case cases[] = {
-        {0, 2, ""},
-        {100, 1, "\x12"},
-        {1024, 2, "\x18\x19\x18\x19"},
-        {1000, 2, "\x18\x12\x18\x12"},
-        {1536 + 1, 1, "\x18\x19\x18\x12"},
-    };
+    const Case cases[] = {{0, 2}, {100, 1}, {512, 3}, {1000, 2}, {1024, 2}, {1537, 1}, {5000, 3}, {20 * 512, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
-        const EngineRun run = c.pens == 1 ? run_engine(c.length, {7.0f}) : run_engine(c.length, {7.0f, 9.0f});
-        EXPECT_EQ(run.glyphs, c.glyphs);
+        FakeFileSystem fresh;
+        file_system = fresh;
+        terminal = testing::FakeTerminal{};
+        add_data(c.length);
+        const std::string output = sweep(c.passes);
+        EXPECT_EQ(output, testing::RedirectedLine().glyphs(testing::pass_glyphs(c.length, c.passes)).bytes());
     }
+}
+
+TEST_F(PassEngineTest, GlyphsNeverRunAheadOfTheBytesWritten)
+{
+    const std::size_t length = 5 * kStretch + 300;
+    add_data(length);
+    struct Moment {
+        FakeOperation operation;
+        std::int64_t offset;
+        std::size_t glyphs;
+    };
+    std::vector<Moment> moments;
+    Console* console = nullptr;
+    file_system.watch_calls([&](const testing::FakeCall& call) {
+        if (call.path != "/DATA" || (call.operation != FakeOperation::read && call.operation != FakeOperation::write))
+            return;
+        console->flush();
+        moments.push_back({call.operation, call.offset, static_cast<std::size_t>(terminal.output.size())});
+    });
+    {
+        Console shown(terminal);
+        console = &shown;
+        BlockFile files(file_system);
+        files.open_binary("\\DATA ", 1);
+        PassEngine(files, shown, kStretch).run_passes(1, pens_of(2), transform);
+        files.close_all();
+        console = nullptr;
+    }
+    ASSERT_FALSE(moments.empty());
+    // One glyph before the first read, as a pass always began.
+    EXPECT_EQ(moments.front().glyphs, 1u);
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.offset);
+        // Nothing at or after the offset has been written yet: a glyph is shown for each block
+        // before it and one for the block being worked on, never more. The output holds no
+        // line end before 80 glyphs, so its size counts them.
+        EXPECT_LE(moment.glyphs, static_cast<std::size_t>(moment.offset) / 512 + 1);
+        // And when a stretch is written, the ones before it are shown in full.
+        if (moment.operation == FakeOperation::write) {
+            EXPECT_EQ(moment.glyphs, static_cast<std::size_t>(moment.offset) / 512 + 1);
+        }
+    }
+    EXPECT_EQ(terminal.output, testing::RedirectedLine().glyphs(testing::pass_glyphs(length, 2)).bytes());
+}
+
+TEST_F(PassEngineTest, FailureNamesTheCallThatMetIt)
+{
+    const auto failing_line = [](FakeOperation operation) {
+        FakeFileSystem fresh;
+        fresh.add_file("/DATA", pattern_bytes(3 * kStretch));
+        fresh.fail_call(operation, 2, FileError::io, "/DATA");
+        testing::FakeTerminal quiet;
+        Console console(quiet);
+        BlockFile files(fresh);
+        files.open_binary("\\DATA ", 1);
+        RecordingTransform transform;
+        try {
+            PassEngine(files, console, kStretch).run_passes(1, pens_of(1), transform);
+        } catch (const RunTimeFailure& failure) {
+            EXPECT_EQ(failure.number(), 57);
+            EXPECT_TRUE(std::string_view(failure.site().file_name()).ends_with("pass_engine.cpp"));
+            return failure.site().line();
+        }
+        ADD_FAILURE() << "no failure";
+        return std::uint_least32_t{0};
+    };
+    EXPECT_NE(failing_line(FakeOperation::read), failing_line(FakeOperation::write));
 }
 
 } // namespace

@@ -24,8 +24,13 @@ bool permits(FakePermission permission, FileAccess access)
 
 FakeFileSystem::FakeFileSystem()
 {
-    m_nodes["/"].kind = FileKind::directory;
-    number(m_nodes["/"]);
+    add_special("/", FileKind::directory);
+}
+
+FakeFileSystem::Node& FakeFileSystem::make_node(const std::string& path, Node node)
+{
+    node.inode = m_next_inode++;
+    return m_nodes[path] = std::move(node);
 }
 
 std::string FakeFileSystem::parent_of(const std::string& path)
@@ -34,33 +39,29 @@ std::string FakeFileSystem::parent_of(const std::string& path)
     return separator == 0 ? "/" : path.substr(0, separator);
 }
 
-void FakeFileSystem::number(Node& node)
-{
-    if (node.inode == 0)
-        node.inode = m_next_inode++;
-}
-
 void FakeFileSystem::add_directory(const std::string& path)
 {
-    if (path != "/")
-        add_directory(parent_of(path));
-    m_nodes[path].kind = FileKind::directory;
-    number(m_nodes[path]);
+    if (path == "/" || m_nodes.contains(path))
+        return;
+    add_special(path, FileKind::directory);
 }
 
 void FakeFileSystem::add_file(const std::string& path, std::vector<std::uint8_t> contents, FakePermission permission)
 {
     add_directory(parent_of(path));
-    m_nodes[path] = Node{.kind = FileKind::regular, .contents = std::move(contents), .permission = permission};
-    number(m_nodes[path]);
+    Node node;
+    node.contents = std::move(contents);
+    node.permission = permission;
+    make_node(path, std::move(node));
 }
 
 void FakeFileSystem::add_special(const std::string& path, FileKind kind)
 {
-    add_directory(parent_of(path));
-    m_nodes[path] = Node{};
-    m_nodes[path].kind = kind;
-    number(m_nodes[path]);
+    if (path != "/")
+        add_directory(parent_of(path));
+    Node node;
+    node.kind = kind;
+    make_node(path, std::move(node));
 }
 
 void FakeFileSystem::lock_elsewhere(const std::string& path)
@@ -68,14 +69,41 @@ void FakeFileSystem::lock_elsewhere(const std::string& path)
     m_nodes.at(path).locked_elsewhere = true;
 }
 
-void FakeFileSystem::fail_call(FakeOperation operation, int call, FileError error)
+void FakeFileSystem::refuse_entries(const std::string& directory)
 {
-    m_faults.push_back({.operation = operation, .call = call, .error = error});
+    m_nodes.at(directory).refuses_entries = true;
+}
+
+void FakeFileSystem::set_contents(const std::string& path, std::vector<std::uint8_t> contents)
+{
+    m_nodes.at(path).contents = std::move(contents);
+}
+
+void FakeFileSystem::forget_handles()
+{
+    m_handles.clear();
+    for (auto& entry : m_nodes)
+        entry.second.locked_by = -1;
+}
+
+std::vector<std::string> FakeFileSystem::files() const
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : m_nodes) {
+        if (entry.second.kind == FileKind::regular)
+            paths.push_back(entry.first);
+    }
+    return paths;
+}
+
+void FakeFileSystem::fail_call(FakeOperation operation, int call, FileError error, const std::string& path)
+{
+    m_faults.push_back({.operation = operation, .call = call, .error = error, .path = path});
 }
 
 void FakeFileSystem::shorten_call(FakeOperation operation, int call, std::int64_t count)
 {
-    m_faults.push_back({.operation = operation, .call = call, .error = std::nullopt, .count = count});
+    m_faults.push_back({.operation = operation, .call = call, .error = std::nullopt, .count = count, .path = ""});
 }
 
 std::vector<std::string> FakeFileSystem::paths() const
@@ -106,9 +134,15 @@ std::optional<FakeFileSystem::Fault> FakeFileSystem::record(FakeOperation operat
                                                             std::int64_t offset, std::int64_t size)
 {
     m_calls.push_back({.operation = operation, .path = path, .offset = offset, .size = size});
-    const int call = count(operation);
+    if (m_watcher)
+        m_watcher(m_calls.back());
     for (const auto& fault : m_faults) {
-        if (fault.operation == operation && fault.call == call)
+        if (fault.operation != operation || (!fault.path.empty() && fault.path != path))
+            continue;
+        const auto calls = std::ranges::count_if(m_calls, [&](const FakeCall& made) {
+            return made.operation == operation && (fault.path.empty() || made.path == fault.path);
+        });
+        if (calls == fault.call)
             return fault;
     }
     return std::nullopt;
@@ -125,14 +159,20 @@ OpenResult FakeFileSystem::open(const std::string& path, OpenOptions options)
     if (const auto fault = record(FakeOperation::open, path); fault && fault->error)
         return {.handle = -1, .error = *fault->error};
     auto found = m_nodes.find(path);
+    if (found != m_nodes.end() && options.creation == FileCreation::create_exclusive)
+        return {.handle = -1, .error = FileError::already_exists};
     if (found == m_nodes.end()) {
         const auto parent = m_nodes.find(parent_of(path));
         if (options.creation == FileCreation::existing_only || parent == m_nodes.end())
             return {.handle = -1, .error = FileError::no_such_entry};
         if (parent->second.kind != FileKind::directory)
             return {.handle = -1, .error = FileError::not_a_directory};
-        found = m_nodes.emplace(path, Node{}).first;
-        number(found->second);
+        if (parent->second.refuses_entries)
+            return {.handle = -1, .error = FileError::access_denied};
+        Node node;
+        node.owner_only = options.creation == FileCreation::create_exclusive;
+        make_node(path, std::move(node));
+        found = m_nodes.find(path);
     }
     const auto& node = found->second;
     if (node.kind == FileKind::directory && options.access != FileAccess::read_only)
@@ -188,9 +228,9 @@ FileStatus FakeFileSystem::status(int handle)
 {
     const auto* open = handle_of(handle);
     if (const auto fault = record(FakeOperation::status, open ? open->path : ""); fault && fault->error)
-        return {.kind = FileKind::other, .size = 0, .error = *fault->error};
+        return {.kind = FileKind::other, .error = *fault->error};
     if (!open)
-        return {.kind = FileKind::other, .size = 0, .error = FileError::bad_handle};
+        return {.kind = FileKind::other, .error = FileError::bad_handle};
     const auto& node = m_nodes.at(open->path);
     return {.kind = node.kind,
             .size = node.contents.size(),
@@ -222,6 +262,15 @@ FileError FakeFileSystem::synchronise(int handle)
         return FileError::bad_handle;
     m_nodes.at(open->path).unsynchronised = false;
     return FileError::none;
+}
+
+FileError FakeFileSystem::start_writeback(int handle, std::int64_t offset, std::int64_t size)
+{
+    const auto* open = handle_of(handle);
+    if (const auto fault = record(FakeOperation::start_writeback, open ? open->path : "", offset, size);
+        fault && fault->error)
+        return *fault->error;
+    return open ? FileError::none : FileError::bad_handle;
 }
 
 FileError FakeFileSystem::close(int handle)
@@ -263,6 +312,31 @@ CurrentDirectory FakeFileSystem::current_directory()
     if (const auto fault = record(FakeOperation::current_directory, m_current_directory); fault && fault->error)
         return {.path = {}, .error = *fault->error};
     return {.path = m_current_directory, .error = FileError::none};
+}
+
+FileError FakeFileSystem::remove(const std::string& path)
+{
+    if (const auto fault = record(FakeOperation::remove, path); fault && fault->error)
+        return *fault->error;
+    const auto found = m_nodes.find(path);
+    if (found == m_nodes.end())
+        return FileError::no_such_entry;
+    if (found->second.kind == FileKind::directory)
+        return FileError::is_a_directory;
+    if (m_nodes.at(parent_of(path)).refuses_entries)
+        return FileError::access_denied;
+    m_nodes.erase(found);
+    return FileError::none;
+}
+
+FileError FakeFileSystem::synchronise_directory(const std::string& path)
+{
+    if (const auto fault = record(FakeOperation::synchronise_directory, path); fault && fault->error)
+        return *fault->error;
+    const auto found = m_nodes.find(path);
+    if (found == m_nodes.end())
+        return FileError::no_such_entry;
+    return found->second.kind == FileKind::directory ? FileError::none : FileError::not_a_directory;
 }
 
 } // namespace vrlx::testing

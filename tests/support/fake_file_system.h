@@ -1,11 +1,13 @@
 // An in-memory file system: a tree of directories, files and special nodes that records each
-// call made on it and can make the n-th call of an operation fail or come up short.
+// call made on it and can make the n-th call of an operation fail or come up short. Every node
+// has an inode number of its own, on device 1.
 #pragma once
 
 #include "core/platform/file_identity.h"
 #include "core/platform/file_system.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,7 +15,20 @@
 
 namespace vrlx::testing {
 
-enum class FakeOperation { open, read, write, status, lock, synchronise, close, for_each_entry, current_directory };
+enum class FakeOperation {
+    open,
+    read,
+    write,
+    status,
+    lock,
+    synchronise,
+    start_writeback,
+    close,
+    for_each_entry,
+    current_directory,
+    remove,
+    synchronise_directory,
+};
 
 enum class FakePermission { read_write, read_only, write_only, none };
 
@@ -36,11 +51,21 @@ public:
     void set_current_directory(const std::string& path) { m_current_directory = path; }
     // As if another run held the lock.
     void lock_elsewhere(const std::string& path);
+    // New entries in the directory, and removals from it, are refused as for a user who may
+    // not write it.
+    void refuse_entries(const std::string& directory);
+    // Replaces what the file holds; it stays the same file (same inode).
+    void set_contents(const std::string& path, std::vector<std::uint8_t> contents);
+    // As after a restart: no handle is open and no lock is held.
+    void forget_handles();
 
-    // The `call`-th call (from 1) of `operation` returns `error` and does nothing.
-    void fail_call(FakeOperation operation, int call, FileError error);
+    // The `call`-th call (from 1) of `operation` returns `error` and does nothing. With a
+    // `path`, only the calls on that path count.
+    void fail_call(FakeOperation operation, int call, FileError error, const std::string& path = "");
     // The `call`-th read or write transfers at most `count` bytes.
     void shorten_call(FakeOperation operation, int call, std::int64_t count);
+    // Called with every call as it is recorded, before it acts.
+    void watch_calls(std::function<void(const FakeCall&)> watcher) { m_watcher = std::move(watcher); }
 
     bool exists(const std::string& path) const { return m_nodes.contains(path); }
     // What status gives for a handle on the node: device 1 and a number of the node's own.
@@ -48,6 +73,11 @@ public:
     // Every node, directories included, in path order.
     std::vector<std::string> paths() const;
     const std::vector<std::uint8_t>& contents(const std::string& path) const;
+    std::uint64_t inode(const std::string& path) const { return m_nodes.at(path).inode; }
+    // Made by an exclusive creation, readable and writable by its owner alone.
+    bool owner_only(const std::string& path) const { return m_nodes.at(path).owner_only; }
+    // The paths of the regular files, in order.
+    std::vector<std::string> files() const;
     // Written to since the last synchronise.
     bool has_unsynchronised_writes(const std::string& path) const;
     int open_handles() const { return static_cast<int>(m_handles.size()); }
@@ -60,9 +90,14 @@ public:
     FileStatus status(int handle) override;
     FileError lock_exclusive(int handle) override;
     FileError synchronise(int handle) override;
+    // Recorded as a synchronise: the fake keeps no times.
+    FileError synchronise_data(int handle) override { return synchronise(handle); }
+    FileError start_writeback(int handle, std::int64_t offset, std::int64_t size) override;
     FileError close(int handle) override;
     FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override;
     CurrentDirectory current_directory() override;
+    FileError remove(const std::string& path) override;
+    FileError synchronise_directory(const std::string& path) override;
 
 private:
     struct Node {
@@ -73,6 +108,8 @@ private:
         int locked_by = -1;
         bool unsynchronised = false;
         std::uint64_t inode = 0;
+        bool owner_only = false;
+        bool refuses_entries = false;
     };
     struct Handle {
         std::string path;
@@ -83,21 +120,22 @@ private:
         int call;
         std::optional<FileError> error;
         std::int64_t count = 0;
+        std::string path;
     };
 
     // Records the call and gives the fault planned for it, if any.
     std::optional<Fault> record(FakeOperation operation, const std::string& path, std::int64_t offset = 0,
                                 std::int64_t size = 0);
     const Handle* handle_of(int handle) const;
+    Node& make_node(const std::string& path, Node node);
     static std::string parent_of(const std::string& path);
-    // Gives a node that has none its inode.
-    void number(Node& node);
     static constexpr std::uint64_t kDevice = 1;
 
     std::map<std::string, Node> m_nodes;
     std::map<int, Handle> m_handles;
     std::vector<Fault> m_faults;
     std::vector<FakeCall> m_calls;
+    std::function<void(const FakeCall&)> m_watcher;
     std::string m_current_directory = "/";
     int m_next_handle = 3;
     std::uint64_t m_next_inode = 2;

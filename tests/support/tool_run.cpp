@@ -5,9 +5,14 @@
 #include "tests/support/file_contents.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +27,41 @@ namespace {
     _exit(127);
 }
 
-} // namespace
+struct Signalling {
+    int signal;
+    std::chrono::milliseconds delay;
+};
 
-namespace {
+// Sends the signal once the delay has passed, unless told first that the child has ended.
+// The child is not reaped until this is gone, so the signal can only reach it or its zombie.
+class DelayedSignal {
+public:
+    DelayedSignal(pid_t child, Signalling signalling)
+        : m_thread([this, child, signalling] {
+            std::unique_lock lock(m_mutex);
+            if (!m_ended.wait_for(lock, signalling.delay, [this] { return m_child_ended; }))
+                ::kill(child, signalling.signal);
+        })
+    {
+    }
+    ~DelayedSignal()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_child_ended = true;
+        }
+        m_ended.notify_one();
+        m_thread.join();
+    }
+    DelayedSignal(const DelayedSignal&) = delete;
+    DelayedSignal& operator=(const DelayedSignal&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_child_ended = false;
+    std::thread m_thread;
+};
 
 struct Child {
     pid_t pid = -1;
@@ -101,6 +138,20 @@ ToolResult run_tool(const std::string& program, const std::vector<std::string>& 
     const Child child = start_child(program, arguments, directory, run_as, output);
     ToolResult result;
     if (child.output >= 0) {
+        read_all(child.output, result.output);
+        ::close(child.output);
+    }
+    wait_for(child.pid, result);
+    return result;
+}
+
+ToolResult run_tool_signalled(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::filesystem::path& directory, int signal, std::chrono::milliseconds delay)
+{
+    const Child child = start_child(program, arguments, directory, RunAs::current_user, Output::captured);
+    ToolResult result;
+    {
+        const DelayedSignal delayed(child.pid, Signalling{.signal = signal, .delay = delay});
         read_all(child.output, result.output);
         ::close(child.output);
     }

@@ -2,6 +2,7 @@
 // /dev/null and standard output captured, for end-to-end tests.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ struct ToolResult {
 ToolResult run_tool(const std::string& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& directory, RunAs run_as = RunAs::current_user,
                     Output output = Output::captured);
+
+// As run_tool, with `signal` sent to the tool once `delay` has passed, unless it has ended.
+ToolResult run_tool_signalled(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::filesystem::path& directory, int signal, std::chrono::milliseconds delay);
 
 enum class ErrorStream { captured, into_output };
 

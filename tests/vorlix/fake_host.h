@@ -51,6 +51,8 @@ public:
     FileStatus status(int handle) override;
     FileError lock_exclusive(int) override { return FileError::none; }
     FileError synchronise(int handle) override;
+    FileError synchronise_data(int handle) override { return synchronise(handle); }
+    FileError start_writeback(int, std::int64_t, std::int64_t) override { return FileError::none; }
     FileError close(int handle) override;
     FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override;
     CurrentDirectory current_directory() override { return {.path = "/work", .error = FileError::none}; }

@@ -120,6 +120,8 @@ FileError file_error_from_errno(int error) noexcept
         return FileError::interrupted;
     case ENOLCK:
         return FileError::locks_unavailable;
+    case EEXIST:
+        return FileError::already_exists;
     default:
         return FileError::other;
     }
@@ -128,11 +130,19 @@ FileError file_error_from_errno(int error) noexcept
 OpenResult PosixFileSystem::open(const std::string& path, OpenOptions options)
 {
     int flags = access_flags(options.access) | O_CLOEXEC | O_NOCTTY;
+    mode_t mode = 0666;
     if (options.creation == FileCreation::create_if_missing)
         flags |= O_CREAT;
+    if (options.creation == FileCreation::create_exclusive) {
+        // O_EXCL already refuses a symbolic link in the name; O_NOFOLLOW says so twice.
+        flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+        mode = 0600;
+    }
+    if (options.links == FileLinks::no_follow)
+        flags |= O_NOFOLLOW;
     if (options.blocking == FileBlocking::non_blocking)
         flags |= O_NONBLOCK;
-    const int handle = ::open(path.c_str(), flags, 0666);
+    const int handle = ::open(path.c_str(), flags, mode);
     if (handle < 0)
         return {.handle = -1, .error = last_error()};
     return {.handle = handle, .error = FileError::none};
@@ -152,7 +162,7 @@ FileStatus PosixFileSystem::status(int handle)
 {
     struct stat status {};
     if (::fstat(handle, &status) != 0)
-        return {.kind = FileKind::other, .size = 0, .error = last_error()};
+        return {.kind = FileKind::other, .error = last_error()};
     return {.kind = kind_of(status.st_mode),
             .size = static_cast<std::uint64_t>(status.st_size),
             .device = static_cast<std::uint64_t>(status.st_dev),
@@ -170,6 +180,25 @@ FileError PosixFileSystem::lock_exclusive(int handle)
 FileError PosixFileSystem::synchronise(int handle)
 {
     return ::fsync(handle) == 0 ? FileError::none : last_error();
+}
+
+FileError PosixFileSystem::synchronise_data(int handle)
+{
+    return ::fdatasync(handle) == 0 ? FileError::none : last_error();
+}
+
+FileError PosixFileSystem::start_writeback(int handle, std::int64_t offset, std::int64_t size)
+{
+#ifdef __linux__
+    return ::sync_file_range(handle, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE) == 0
+               ? FileError::none
+               : last_error();
+#else
+    (void)handle;
+    (void)offset;
+    (void)size;
+    return FileError::none;
+#endif
 }
 
 FileError PosixFileSystem::close(int handle)
@@ -203,6 +232,27 @@ CurrentDirectory PosixFileSystem::current_directory()
     if (!path)
         return {.path = {}, .error = last_error()};
     return {.path = path.get(), .error = FileError::none};
+}
+
+FileError PosixFileSystem::remove(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0 ? FileError::none : last_error();
+}
+
+FileError PosixFileSystem::synchronise_directory(const std::string& path)
+{
+    const int handle = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return last_error();
+    FileError error = FileError::none;
+    while (::fsync(handle) != 0) {
+        error = last_error();
+        if (error != FileError::interrupted)
+            break;
+        error = FileError::none;
+    }
+    ::close(handle);
+    return error;
 }
 
 } // namespace vrlx

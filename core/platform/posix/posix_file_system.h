@@ -17,9 +17,13 @@ public:
     FileStatus status(int handle) override;
     FileError lock_exclusive(int handle) override;
     FileError synchronise(int handle) override;
+    FileError synchronise_data(int handle) override;
+    FileError start_writeback(int handle, std::int64_t offset, std::int64_t size) override;
     FileError close(int handle) override;
     FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override;
     CurrentDirectory current_directory() override;
+    FileError remove(const std::string& path) override;
+    FileError synchronise_directory(const std::string& path) override;
 };
 
 } // namespace vrlx

@@ -2,6 +2,7 @@
 #include "core/platform/posix/posix_process.h"
 
 #include <array>
+#include <csignal>
 #include <cstddef>
 
 #include <fcntl.h>
@@ -16,10 +17,24 @@ namespace {
 // of the run dying silently half way.
 constexpr std::array kIgnoredSignals{SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGXFSZ};
 
+volatile std::sig_atomic_t g_termination_requested = 0;
+
+extern "C" void note_termination(int)
+{
+    g_termination_requested = 1;
+}
+
+class SignalledTermination final : public Interruption {
+public:
+    bool requested() override { return g_termination_requested != 0; }
+};
+
 } // namespace
 
 struct PosixProcess::SavedActions {
-    std::array<struct sigaction, kIgnoredSignals.size()> actions{};
+    std::array<struct sigaction, kIgnoredSignals.size()> ignored{};
+    struct sigaction termination {};
+    SignalledTermination requests;
 };
 
 PosixProcess::PosixProcess() : m_saved(std::make_unique<SavedActions>())
@@ -35,13 +50,27 @@ PosixProcess::PosixProcess() : m_saved(std::make_unique<SavedActions>())
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     for (std::size_t index = 0; index < kIgnoredSignals.size(); ++index)
-        sigaction(kIgnoredSignals[index], &ignore, &m_saved->actions[index]);
+        sigaction(kIgnoredSignals[index], &ignore, &m_saved->ignored[index]);
+
+    g_termination_requested = 0;
+    // Restarted, so that the request never shows as an interrupted write to the terminal.
+    struct sigaction note {};
+    note.sa_handler = note_termination;
+    note.sa_flags = SA_RESTART;
+    sigemptyset(&note.sa_mask);
+    sigaction(SIGTERM, &note, &m_saved->termination);
 }
 
 PosixProcess::~PosixProcess()
 {
+    sigaction(SIGTERM, &m_saved->termination, nullptr);
     for (std::size_t index = 0; index < kIgnoredSignals.size(); ++index)
-        sigaction(kIgnoredSignals[index], &m_saved->actions[index], nullptr);
+        sigaction(kIgnoredSignals[index], &m_saved->ignored[index], nullptr);
+}
+
+Interruption& PosixProcess::termination()
+{
+    return m_saved->requests;
 }
 
 std::vector<std::string> arguments_after_program_name(int argc, const char* const* argv)

@@ -1,6 +1,9 @@
 // The start and end of a run on a POSIX host: the signals that would stop a run half way are
-// ignored while it lasts, and the arguments come as the tools expect them.
+// ignored while it lasts, a termination request is noted for the engine, and the arguments
+// come as the tools expect them.
 #pragma once
+
+#include "core/platform/interruption.h"
 
 #include <memory>
 #include <string>
@@ -10,15 +13,19 @@ namespace vrlx {
 
 // While one exists, SIGINT, SIGQUIT and SIGHUP do not stop the run (a file left half
 // rewritten is lost data) and SIGPIPE is ignored, so a closed standard output shows as a
-// failed write instead of ending the run. The previous handling comes back when it goes.
-// A standard stream that started closed is opened on /dev/null, so no file of the run can
-// take its number.
+// failed write instead of ending the run. SIGTERM does not stop the run either: it is noted,
+// and termination() tells the engine, which stops where the run can be finished later. The
+// previous handling comes back when it goes. A standard stream that started closed is
+// opened on /dev/null, so no file of the run can take its number.
 class PosixProcess {
 public:
     PosixProcess();
     ~PosixProcess();
     PosixProcess(const PosixProcess&) = delete;
     PosixProcess& operator=(const PosixProcess&) = delete;
+
+    // Requested once SIGTERM has arrived.
+    Interruption& termination();
 
 private:
     struct SavedActions;

@@ -1,6 +1,6 @@
 // The data file over the in-memory file system: opening and its refusals, reads past the
 // end, writes that extend, the read-only fallback, and the host's interruptions, short
-// transfers and errors, with the window that reads ahead and writes behind.
+// transfers and errors, each raised by the call that met it.
 #include "core/files/block_file.h"
 
 #include "core/failures/run_time_failure.h"
@@ -84,22 +84,38 @@ TEST_F(BlockFileTest, ReadsPastTheEndAsZerosAndMeasuresWithoutMoving)
     EXPECT_EQ(files.count(FakeOperation::synchronise), 0);
 }
 
-TEST_F(BlockFileTest, RewritesInPlaceWithFewCallsAndSynchronisesOnClose)
+TEST_F(BlockFileTest, RewritesInPlaceAndSynchronisesOnClose)
 {
-    // Three windows and a tail, so the write-behind crosses window boundaries.
-    const auto original = counting_bytes(3 * 1024 * 1024 + 700);
+    const auto original = counting_bytes(3 * kBlock + 700);
     files.add_file("/work/BIG.DAT", original);
     BlockFile file(files);
     file.open_binary("big.dat ", 1);
     flip_every_block(file, 0x5A);
+    // What was written is in the file at once, not held back.
+    EXPECT_EQ(files.contents("/work/BIG.DAT"), flipped(original, 0x5A));
     file.close_all();
 
-    EXPECT_EQ(files.contents("/work/BIG.DAT"), flipped(original, 0x5A));
     EXPECT_FALSE(files.has_unsynchronised_writes("/work/BIG.DAT"));
     EXPECT_EQ(files.open_handles(), 0);
-    // One read and one write per window, not per block.
-    EXPECT_LE(files.count(FakeOperation::read), 8);
-    EXPECT_LE(files.count(FakeOperation::write), 4);
+}
+
+TEST_F(BlockFileTest, TellsWhereAndWhatTheOpenFileIs)
+{
+    files.add_directory("/work/Sub");
+    files.add_file("/work/Sub/data.bin", counting_bytes(10));
+    files.add_file("/work/PLAIN.TXT", counting_bytes(10), FakePermission::read_only);
+    BlockFile file(files);
+    file.open_binary("sub\\data.bin ", 1);
+    file.open_binary("plain.txt ", 2);
+    EXPECT_EQ(file.host_path(1), "/work/Sub/data.bin");
+    EXPECT_EQ(file.identity(1), (FileIdentity{.device = 1, .inode = files.inode("/work/Sub/data.bin")}));
+    EXPECT_NE(file.identity(1), file.identity(2));
+    EXPECT_TRUE(file.writable(1));
+    EXPECT_FALSE(file.writable(2));
+    file.write_at(1, 1, Bytes{9});
+    EXPECT_TRUE(files.has_unsynchronised_writes("/work/Sub/data.bin"));
+    file.synchronise(1);
+    EXPECT_FALSE(files.has_unsynchronised_writes("/work/Sub/data.bin"));
 }
 
 TEST_F(BlockFileTest, WritesExtendTheFileAndCountBeforeTheyReachIt)
@@ -267,26 +283,33 @@ TEST_F(BlockFileTest, InterruptedAndShortTransfersAreContinued)
 TEST_F(BlockFileTest, DiskFullClosesTheFileThenFails)
 {
     files.add_file("/work/DATA", counting_bytes(1500));
-    files.shorten_call(FakeOperation::write, 1, 1000);
+    files.shorten_call(FakeOperation::write, 1, 300);
     files.fail_call(FakeOperation::write, 2, FileError::no_space);
     BlockFile file(files);
     file.open_binary("data ", 1);
-    flip_every_block(file, 1);
-    EXPECT_EQ(failure_number_of([&] { file.close_all(); }), 61);
+    EXPECT_EQ(failure_number_of([&] { flip_every_block(file, 1); }), 61);
     EXPECT_EQ(files.open_handles(), 0);
     // The number is free again.
     file.open_input("data ", 1);
 }
 
-TEST_F(BlockFileTest, DeferredWriteErrorSurfacesAtTheNextWindow)
+TEST_F(BlockFileTest, WriteErrorIsRaisedByTheWriteThatMetIt)
 {
-    files.add_file("/work/DATA", counting_bytes(1024 * 1024 + kBlock));
+    files.add_file("/work/DATA", counting_bytes(2 * kBlock));
     files.fail_call(FakeOperation::write, 1, FileError::io);
     BlockFile file(files);
     file.open_binary("data ", 1);
-    EXPECT_EQ(failure_number_of([&] { flip_every_block(file, 1); }), 57);
-    // The first window's write-behind fails when the pass moves on to the second window.
-    EXPECT_EQ(files.count(FakeOperation::write), 1);
+    Bytes block(kBlock);
+    file.read_at(1, 1, block);
+    const auto line = CallSite::current().line() + 2;
+    try {
+        file.write_at(1, 1, block);
+        ADD_FAILURE() << "no failure";
+    } catch (const RunTimeFailure& failure) {
+        EXPECT_EQ(failure.number(), 57);
+        EXPECT_EQ(failure.site().line(), line);
+    }
+    file.read_at(1, kBlock + 1, block);
     file.close_all_quietly();
     EXPECT_EQ(files.open_handles(), 0);
 }
@@ -295,19 +318,25 @@ TEST_F(BlockFileTest, FailedSynchroniseIsReportedLikeAFailedWrite)
 {
     const std::pair<FileError, int> cases[] = {{FileError::io, 57}, {FileError::no_space, 61}};
     for (const auto& [error, number] : cases) {
-        SCOPED_TRACE(number);
-        FakeFileSystem fresh;
-        fresh.add_file("/F", counting_bytes(4));
-        fresh.fail_call(FakeOperation::synchronise, 1, error);
-        BlockFile file(fresh);
-        file.open_binary("\\f ", 1);
-        file.write_at(1, 1, Bytes{1});
-        EXPECT_EQ(failure_number_of([&] { file.close_all(); }), number);
-        EXPECT_EQ(fresh.open_handles(), 0);
+        for (const bool on_request : {false, true}) {
+            SCOPED_TRACE(number);
+            FakeFileSystem fresh;
+            fresh.add_file("/F", counting_bytes(4));
+            fresh.fail_call(FakeOperation::synchronise, 1, error);
+            BlockFile file(fresh);
+            file.open_binary("\\f ", 1);
+            file.write_at(1, 1, Bytes{1});
+            if (on_request)
+                EXPECT_EQ(failure_number_of([&] { file.synchronise(1); }), number);
+            else
+                EXPECT_EQ(failure_number_of([&] { file.close_all(); }), number);
+            file.close_all_quietly();
+            EXPECT_EQ(fresh.open_handles(), 0);
+        }
     }
 }
 
-TEST_F(BlockFileTest, QuietCloseStillWritesWhatWasPendingAndReportsNothing)
+TEST_F(BlockFileTest, QuietCloseReportsNothing)
 {
     files.add_file("/work/DATA", counting_bytes(kBlock));
     BlockFile file(files);

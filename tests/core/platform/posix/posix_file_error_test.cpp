@@ -34,6 +34,7 @@ TEST(PosixFileError, MapsEachErrno)
         {ENODEV, FileError::no_such_device},
         {EINTR, FileError::interrupted},
         {ENOLCK, FileError::locks_unavailable},
+        {EEXIST, FileError::already_exists},
         {EINVAL, FileError::other},
     };
     for (const auto& [error, expected] : cases) {

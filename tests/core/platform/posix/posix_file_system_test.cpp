@@ -230,6 +230,60 @@ TEST_F(PosixFileSystemTest, WorksBeyondFourGibibytes)
     EXPECT_EQ(Bytes(back.begin() + 256, back.end()), Bytes(256, 0));
 }
 
+TEST_F(PosixFileSystemTest, ExclusiveCreationIsForTheOwnerAloneAndNeverThroughALink)
+{
+    const auto here = std::filesystem::current_path().string();
+    const auto created = files.open(
+        here + "/.NEW",
+        {.access = FileAccess::read_write, .creation = FileCreation::create_exclusive, .links = FileLinks::no_follow});
+    ASSERT_EQ(created.error, FileError::none);
+    files.close(created.handle);
+    struct stat status {};
+    ASSERT_EQ(stat(".NEW", &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    write_file("TARGET", "keep");
+    ASSERT_EQ(symlink("TARGET", "LINK"), 0);
+    ASSERT_EQ(symlink("NOWHERE", "DANGLING"), 0);
+    for (const char* name : {".NEW", "LINK", "DANGLING"}) {
+        SCOPED_TRACE(name);
+        const auto again = files.open(here + "/" + name, {.access = FileAccess::read_write,
+                                                          .creation = FileCreation::create_exclusive,
+                                                          .links = FileLinks::no_follow});
+        EXPECT_EQ(again.error, FileError::already_exists);
+    }
+    EXPECT_FALSE(std::filesystem::exists("NOWHERE"));
+    const auto through_link =
+        files.open(here + "/LINK", {.access = FileAccess::read_write, .links = FileLinks::no_follow});
+    EXPECT_EQ(through_link.error, FileError::symlink_loop);
+    EXPECT_EQ(read_file("TARGET"), "keep");
+}
+
+TEST_F(PosixFileSystemTest, RemovesAndSynchronisesDirectoriesAndTellsFilesApart)
+{
+    const auto here = std::filesystem::current_path().string();
+    write_file("ONE", "1");
+    write_file("TWO", "2");
+    const auto one = files.open(here + "/ONE", {});
+    const auto two = files.open(here + "/TWO", {});
+    const auto first = files.status(one.handle);
+    struct stat status {};
+    ASSERT_EQ(stat("ONE", &status), 0);
+    EXPECT_EQ(first.device, static_cast<std::uint64_t>(status.st_dev));
+    EXPECT_EQ(first.inode, static_cast<std::uint64_t>(status.st_ino));
+    EXPECT_NE(first.inode, files.status(two.handle).inode);
+    EXPECT_EQ(files.start_writeback(one.handle, 0, 1), FileError::none);
+    EXPECT_EQ(files.synchronise_data(one.handle), FileError::none);
+    files.close(one.handle);
+    files.close(two.handle);
+
+    EXPECT_EQ(files.remove(here + "/ONE"), FileError::none);
+    EXPECT_FALSE(std::filesystem::exists("ONE"));
+    EXPECT_EQ(files.remove(here + "/ONE"), FileError::no_such_entry);
+    EXPECT_EQ(files.synchronise_directory(here), FileError::none);
+    EXPECT_EQ(files.synchronise_directory(here + "/TWO"), FileError::not_a_directory);
+}
+
 // The real file system, counting the synchronise calls that pass through it.
 class CountingFileSystem final : public FileSystem {
 public:
@@ -253,12 +307,19 @@ public:
         synchronised += error == FileError::none;
         return error;
     }
+    FileError synchronise_data(int handle) override { return m_host.synchronise_data(handle); }
+    FileError start_writeback(int handle, std::int64_t offset, std::int64_t size) override
+    {
+        return m_host.start_writeback(handle, offset, size);
+    }
     FileError close(int handle) override { return m_host.close(handle); }
     FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override
     {
         return m_host.for_each_entry(path, visit);
     }
     CurrentDirectory current_directory() override { return m_host.current_directory(); }
+    FileError remove(const std::string& path) override { return m_host.remove(path); }
+    FileError synchronise_directory(const std::string& path) override { return m_host.synchronise_directory(path); }
 
 private:
     FileSystem& m_host;

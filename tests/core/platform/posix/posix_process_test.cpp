@@ -1,5 +1,6 @@
-// A run is not stopped by the keyboard's signals, a hang-up or a closed pipe, and the
-// previous handling returns at its end; the pens leave the process's own arguments.
+// A run is not stopped by the keyboard's signals, a hang-up or a closed pipe, a termination
+// request is noted for the engine, the previous handling returns at its end, and the pens
+// leave the process's own arguments.
 #include "core/platform/posix/posix_process.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,21 @@ TEST(PosixProcess, IgnoresStoppingSignalsAndRestoresTheirHandling)
     raise(SIGINT);
     EXPECT_EQ(g_interrupts, 1);
     sigaction(SIGINT, &original, nullptr);
+}
+
+TEST(PosixProcess, NotesATerminationRequestInsteadOfEnding)
+{
+    struct sigaction before {};
+    sigaction(SIGTERM, nullptr, &before);
+    {
+        PosixProcess process;
+        EXPECT_FALSE(process.termination().requested());
+        raise(SIGTERM);
+        EXPECT_TRUE(process.termination().requested());
+    }
+    struct sigaction after {};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 TEST(PosixProcess, GivesTheArgumentsAfterTheProgramName)

@@ -1,0 +1,58 @@
+// A tool whose cipher does nothing, for the benchmark script: the same run as VRLX's from the
+// binary open on (journal, sweep, glyphs, synchronisation), so that a run of it against a
+// plain copy shows what the engine itself costs.
+//
+//   null_sweep STRETCH_BYTES FILE PEN...
+#include "core/console/console.h"
+#include "core/failures/run_time_failure.h"
+#include "core/files/block_file.h"
+#include "core/platform/platform.h"
+#include "core/platform/posix/posix_file_system.h"
+#include "core/platform/posix/posix_process.h"
+#include "core/platform/posix/posix_terminal.h"
+#include "core/tool/pen_list.h"
+#include "core/tool/program_end.h"
+#include "engine/file_rewrite.h"
+#include "engine/stretch_transform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class NullTransform final : public vrlx::StretchTransform {
+public:
+    std::uint64_t transform(std::span<std::uint8_t> bytes, std::uint64_t key_index) override
+    {
+        return key_index + bytes.size();
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fputs("usage: null_sweep STRETCH_BYTES FILE PEN...\n", stderr);
+        return 2;
+    }
+    vrlx::PosixProcess process;
+    vrlx::PosixFileSystem file_system;
+    vrlx::PosixTerminal terminal;
+    vrlx::Platform platform{{}, file_system, terminal, process.termination()};
+    vrlx::PenList pens;
+    for (int index = 3; index < argc && pens.count() < vrlx::PenList::kCapacity; ++index)
+        pens.add(std::strtof(argv[index], nullptr));
+    const auto stretch_size = static_cast<std::size_t>(std::strtoull(argv[1], nullptr, 10));
+    const std::string name = std::string(argv[2]) + " ";
+
+    vrlx::Console console(terminal);
+    vrlx::BlockFile files(file_system);
+    NullTransform transform;
+    try {
+        return vrlx::rewrite_file(console, files, platform, name, {"BENCH", ""}, pens, {}, transform, stretch_size);
+    } catch (const vrlx::RunTimeFailure& failure) {
+        return vrlx::end_after_failure(console, files, terminal, "module BENCH", failure);
+    }
+}

@@ -1,0 +1,20 @@
+// Reading and writing a whole range through the host's calls, which may transfer less than
+// asked or be interrupted: the one loop for the data file and the files beside it.
+#pragma once
+
+#include "core/platform/file_system.h"
+
+#include <cstdint>
+#include <span>
+
+namespace vrlx {
+
+// Bytes past the end of the file are delivered as zero bytes.
+FileError read_fully(FileSystem& file_system, int handle, std::int64_t offset, std::span<std::uint8_t> buffer);
+// A write that makes no progress is a full disk.
+FileError write_fully(FileSystem& file_system, int handle, std::int64_t offset, std::span<const std::uint8_t> bytes);
+enum class SyncScope { everything, data };
+// Synchronises again after an interruption.
+FileError synchronise_fully(FileSystem& file_system, int handle, SyncScope scope = SyncScope::everything) noexcept;
+
+} // namespace vrlx

@@ -1,0 +1,147 @@
+// Fields are little-endian 64-bit words at fixed offsets, so that a journal left by one build
+// is read by any other.
+#include "engine/journal_record.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace vrlx {
+
+namespace {
+
+constexpr std::string_view kMagic = "VRLXJNL1";
+
+// Into bytes sized beforehand, so that a record of thousands of sums is one pass of stores.
+class Writer {
+public:
+    Writer(std::vector<std::uint8_t>& bytes, std::size_t size) : m_bytes(bytes) { m_bytes.resize(size); }
+    void word(std::uint64_t value)
+    {
+        for (std::size_t index = 0; index < 8; ++index)
+            m_bytes[m_at + index] = static_cast<std::uint8_t>(value >> (8 * index));
+        m_at += 8;
+    }
+    void text(std::string_view text)
+    {
+        for (std::size_t index = 0; index < kRunWordSize; ++index)
+            m_bytes[m_at + index] = index < text.size() ? static_cast<std::uint8_t>(text[index]) : std::uint8_t{0};
+        m_at += kRunWordSize;
+    }
+    template <std::size_t size>
+    void bytes(const std::array<std::uint8_t, size>& bytes)
+    {
+        std::copy(bytes.begin(), bytes.end(), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_at));
+        m_at += size;
+    }
+    std::span<const std::uint8_t> written() const { return std::span(m_bytes).first(m_at); }
+
+private:
+    std::vector<std::uint8_t>& m_bytes;
+    std::size_t m_at = 0;
+};
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+    std::uint64_t word()
+    {
+        std::uint64_t value = 0;
+        for (int index = 0; index < 8; ++index)
+            value |= std::uint64_t{m_bytes[m_at + static_cast<std::size_t>(index)]} << (8 * index);
+        m_at += 8;
+        return value;
+    }
+    std::string text()
+    {
+        std::string text;
+        for (std::size_t index = 0; index < kRunWordSize; ++index) {
+            if (m_bytes[m_at + index] != 0)
+                text.push_back(static_cast<char>(m_bytes[m_at + index]));
+        }
+        m_at += kRunWordSize;
+        return text;
+    }
+    template <std::size_t size>
+    void bytes(std::array<std::uint8_t, size>& bytes)
+    {
+        std::copy_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_at), size, bytes.begin());
+        m_at += size;
+    }
+    std::size_t at() const { return m_at; }
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+    std::size_t m_at = 0;
+};
+
+bool consistent(const JournalRecord& record)
+{
+    return record.stretch_size >= kSectorSize && record.stretch_size <= kLargestStretch &&
+           record.stretch_size % kSectorSize == 0 && record.position % record.stretch_size == 0 &&
+           record.position < record.length && record.old_sums.size() == sectors_in(zone_length(record));
+}
+
+} // namespace
+
+std::uint64_t zone_length(const JournalRecord& record)
+{
+    return std::min(record.stretch_size, record.length - record.position);
+}
+
+void encode_record(const JournalRecord& record, std::vector<std::uint8_t>& bytes)
+{
+    Writer out(bytes, record_size(record.old_sums.size()));
+    out.text(kMagic);
+    out.word(record.sequence);
+    out.text(record.tool);
+    out.text(record.mode);
+    out.bytes(record.pens.salt);
+    out.bytes(record.pens.digest);
+    out.word(record.file.device);
+    out.word(record.file.inode);
+    out.word(record.length);
+    out.word(record.stretch_size);
+    out.word(record.position);
+    out.word(record.key_index);
+    out.word(record.zone_digest);
+    out.word(record.previous_digest);
+    out.word(record.old_sums.size());
+    for (const std::uint64_t sum : record.old_sums)
+        out.word(sum);
+    out.word(digest_of(out.written()));
+}
+
+std::optional<JournalRecord> decode_record(std::span<const std::uint8_t> slot)
+{
+    if (slot.size() < record_size(0))
+        return std::nullopt;
+    Reader in(slot);
+    if (in.text() != kMagic)
+        return std::nullopt;
+    JournalRecord record;
+    record.sequence = in.word();
+    record.tool = in.text();
+    record.mode = in.text();
+    in.bytes(record.pens.salt);
+    in.bytes(record.pens.digest);
+    record.file.device = in.word();
+    record.file.inode = in.word();
+    record.length = in.word();
+    record.stretch_size = in.word();
+    record.position = in.word();
+    record.key_index = in.word();
+    record.zone_digest = in.word();
+    record.previous_digest = in.word();
+    const std::uint64_t sums = in.word();
+    if (sums > kLargestStretch / kSectorSize || record_size(static_cast<std::size_t>(sums)) > slot.size())
+        return std::nullopt;
+    record.old_sums.resize(static_cast<std::size_t>(sums));
+    for (auto& sum : record.old_sums)
+        sum = in.word();
+    const std::size_t covered = in.at();
+    if (in.word() != digest_of(slot.first(covered)) || !consistent(record))
+        return std::nullopt;
+    return record;
+}
+
+} // namespace vrlx

@@ -1,0 +1,119 @@
+// A journal record read back as written, and refused whole when any byte of it is not what
+// was written (a torn write) or its fields cannot describe a zone of the file.
+#include "engine/journal_record.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vrlx {
+namespace {
+
+JournalRecord sample_record()
+{
+    JournalRecord record;
+    record.sequence = 41;
+    record.tool = "VRLXT";
+    record.mode = "E";
+    for (std::size_t index = 0; index < record.pens.salt.size(); ++index) {
+        record.pens.salt[index] = static_cast<std::uint8_t>(index * 7 + 1);
+        record.pens.digest[index] = static_cast<std::uint8_t>(index * 13 + 5);
+    }
+    record.file = {.device = 0x0102030405060708, .inode = 0x1112131415161718};
+    record.length = (std::uint64_t{5} << 32) + 3000;
+    record.stretch_size = 1 << 20;
+    record.position = std::uint64_t{5} << 32;
+    record.key_index = 0xFEDCBA9876543210;
+    record.zone_digest = 0xAAAA5555AAAA5555;
+    record.previous_digest = 0x0123456789ABCDEF;
+    record.old_sums = {1, 2, 3, 0xFFFFFFFFFFFFFFFF, 5, 6};
+    return record;
+}
+
+std::vector<std::uint8_t> slot_holding(const JournalRecord& record)
+{
+    std::vector<std::uint8_t> bytes;
+    encode_record(record, bytes);
+    bytes.resize(kSlotSize, 0);
+    return bytes;
+}
+
+void expect_same(const JournalRecord& read, const JournalRecord& written)
+{
+    EXPECT_EQ(read.sequence, written.sequence);
+    EXPECT_EQ(read.tool, written.tool);
+    EXPECT_EQ(read.mode, written.mode);
+    EXPECT_EQ(read.pens, written.pens);
+    EXPECT_EQ(read.file, written.file);
+    EXPECT_EQ(read.length, written.length);
+    EXPECT_EQ(read.stretch_size, written.stretch_size);
+    EXPECT_EQ(read.position, written.position);
+    EXPECT_EQ(read.key_index, written.key_index);
+    EXPECT_EQ(read.zone_digest, written.zone_digest);
+    EXPECT_EQ(read.previous_digest, written.previous_digest);
+    EXPECT_EQ(read.old_sums, written.old_sums);
+}
+
+TEST(JournalRecord, ReadsBackAsWritten)
+{
+    const JournalRecord record = sample_record();
+    const auto read = decode_record(slot_holding(record));
+    ASSERT_TRUE(read.has_value());
+    expect_same(*read, record);
+}
+
+TEST(JournalRecord, AnyChangedByteMakesItUnreadable)
+{
+    const JournalRecord record = sample_record();
+    std::vector<std::uint8_t> bytes;
+    encode_record(record, bytes);
+    const std::size_t size = bytes.size();
+    for (std::size_t index = 0; index < size; ++index) {
+        SCOPED_TRACE(index);
+        auto slot = slot_holding(record);
+        slot[index] ^= 0x20;
+        EXPECT_FALSE(decode_record(slot).has_value());
+    }
+    // As a torn write leaves it: the first part new, the rest of an older record.
+    JournalRecord older = record;
+    older.sequence -= 2;
+    older.old_sums.assign(6, 9);
+    auto torn = slot_holding(older);
+    const auto newer = slot_holding(record);
+    std::copy(newer.begin(), newer.begin() + 100, torn.begin());
+    EXPECT_FALSE(decode_record(torn).has_value());
+}
+
+TEST(JournalRecord, FieldsThatDescribeNoZoneAreRefused)
+{
+    const std::pair<const char*, std::function<void(JournalRecord&)>> cases[] = {
+        {"stretch not whole sectors", [](JournalRecord& r) { r.stretch_size += 1; }},
+        {"stretch too large", [](JournalRecord& r) { r.stretch_size = kLargestStretch * 2; }},
+        {"zone not at a stretch", [](JournalRecord& r) { r.position += 512; }},
+        {"zone past the end", [](JournalRecord& r) { r.length = r.position; }},
+        {"sums for another zone size", [](JournalRecord& r) { r.old_sums.pop_back(); }},
+    };
+    for (const auto& [why, change] : cases) {
+        SCOPED_TRACE(why);
+        JournalRecord record = sample_record();
+        change(record);
+        EXPECT_FALSE(decode_record(slot_holding(record)).has_value());
+    }
+}
+
+TEST(JournalRecord, TheLargestRecordFitsItsSlotAndSlotsArePages)
+{
+    JournalRecord record = sample_record();
+    record.stretch_size = kLargestStretch;
+    record.length = record.position + kLargestStretch;
+    record.old_sums.assign(kLargestStretch / kSectorSize, 7);
+    std::vector<std::uint8_t> bytes;
+    encode_record(record, bytes);
+    EXPECT_LE(bytes.size(), kSlotSize);
+    EXPECT_TRUE(decode_record(slot_holding(record)).has_value());
+    EXPECT_EQ(kSlotSize % 4096, 0u);
+    EXPECT_NE(slot_offset(record.sequence), slot_offset(record.sequence + 1));
+}
+
+} // namespace
+} // namespace vrlx
