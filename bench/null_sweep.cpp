@@ -51,7 +51,11 @@ int main(int argc, char** argv)
     vrlx::BlockFile files(file_system);
     NullTransform transform;
     try {
-        return vrlx::rewrite_file(console, files, platform, name, {"BENCH", ""}, pens, {}, transform, stretch_size);
+        files.open_input(name, 1);
+        const vrlx::FoundFile found = files.found(1);
+        files.close_all();
+        return vrlx::rewrite_file(console, files, platform, name, found, {"BENCH", ""}, pens, {}, transform,
+                                  stretch_size);
     } catch (const vrlx::RunTimeFailure& failure) {
         return vrlx::end_after_failure(console, files, terminal, "module BENCH", failure);
     }

@@ -24,12 +24,12 @@ constexpr std::string_view kInterrupted = "Interrupted. The same command line fi
 
 } // namespace
 
-int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name, RunKind kind,
-                 const PenList& pens, std::span<const std::string_view> notice_block, StretchTransform& transform,
-                 std::size_t stretch_size)
+int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name,
+                 const FoundFile& file, RunKind kind, const PenList& pens,
+                 std::span<const std::string_view> notice_block, StretchTransform& transform, std::size_t stretch_size)
 {
     constexpr int kFileNumber = 1;
-    files.open_binary(file_name, kFileNumber);
+    files.reopen_binary(file, kFileNumber);
     JournalRecord run;
     run.tool = kind.tool;
     run.mode = kind.mode;

@@ -98,32 +98,62 @@ void BlockFile::open_input(std::string_view name, int number, CallSite site)
           FileOperation::open_input, site);
 }
 
+BlockFile::OpenFile BlockFile::open_narrowing(const std::string& path, const CallSite& site)
+{
+    OpenResult opened;
+    FileAccess access = FileAccess::read_write;
+    FileError first_refusal = FileError::none;
+    for (const auto narrower : {FileAccess::read_write, FileAccess::write_only, FileAccess::read_only}) {
+        access = narrower;
+        opened = m_file_system.open(path, {.access = access});
+        if (opened.error == FileError::none || !is_refusal(opened.error))
+            break;
+        if (first_refusal == FileError::none)
+            first_refusal = opened.error;
+    }
+    if (opened.error != FileError::none)
+        throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_binary), site);
+    OpenFile file{.handle = opened.handle, .access = access, .path = path};
+    file.write_refusal = first_refusal != FileError::none ? failure_for_error(first_refusal, FileOperation::transfer)
+                                                          : kFailurePathFileAccess;
+    return file;
+}
+
 void BlockFile::open_binary(std::string_view name, int number, CallSite site)
 {
     require_free(number, site);
     const auto found = find_host_path(m_file_system, parse_file_name(name, site), site);
-    OpenResult opened;
-    FileAccess access = FileAccess::read_write;
-    FileError first_refusal = FileError::none;
     if (found.presence == Presence::missing) {
-        opened = m_file_system.open(found.path, {.access = access, .creation = FileCreation::create_if_missing});
+        const auto opened = m_file_system.open(
+            found.path, {.access = FileAccess::read_write, .creation = FileCreation::create_if_missing});
+        if (opened.error != FileError::none)
+            throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_binary), site);
+        admit(number, {.handle = opened.handle, .access = FileAccess::read_write, .path = found.path},
+              FileOperation::open_binary, site);
     } else {
-        for (const auto narrower : {FileAccess::read_write, FileAccess::write_only, FileAccess::read_only}) {
-            access = narrower;
-            opened = m_file_system.open(found.path, {.access = access});
-            if (opened.error == FileError::none || !is_refusal(opened.error))
-                break;
-            if (first_refusal == FileError::none)
-                first_refusal = opened.error;
-        }
+        admit(number, open_narrowing(found.path, site), FileOperation::open_binary, site);
     }
-    if (opened.error != FileError::none)
-        throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_binary), site);
-    OpenFile file{.handle = opened.handle, .access = access, .path = found.path};
-    file.write_refusal = first_refusal != FileError::none ? failure_for_error(first_refusal, FileOperation::transfer)
-                                                          : kFailurePathFileAccess;
-    admit(number, std::move(file), FileOperation::open_binary, site);
     lock(number, site);
+}
+
+void BlockFile::reopen_binary(const FoundFile& file, int number, CallSite site)
+{
+    require_free(number, site);
+    admit(number, open_narrowing(file.host_path, site), FileOperation::open_binary, site);
+    // The path is looked up by the host again and links are followed: only the identity
+    // tells whether it still reaches the file that was found.
+    if (identity(number, site) != file.identity) {
+        const auto opened = m_files.find(number);
+        m_file_system.close(opened->second.handle);
+        m_files.erase(opened);
+        throw RunTimeFailure(kFailurePermissionDenied, site);
+    }
+    lock(number, site);
+}
+
+FoundFile BlockFile::found(int number, CallSite site)
+{
+    return {.host_path = host_path(number, site), .identity = identity(number, site)};
 }
 
 std::uint64_t BlockFile::length(int number, CallSite site)

@@ -14,6 +14,12 @@
 
 namespace vrlx {
 
+// A file as an open found it: where on the host, and which file that was.
+struct FoundFile {
+    std::string host_path;
+    FileIdentity identity;
+};
+
 // Every read_at and write_at goes straight to the host, in as few calls as the host allows
 // (one, unless it transfers short or is interrupted), so what the file holds is what has been
 // written, and a failure is raised by the call that met it.
@@ -26,7 +32,13 @@ public:
 
     // Every operation raises RunTimeFailure on a problem, naming `site` as the caller.
     void open_input(std::string_view name, int number, CallSite site = CallSite::current());
+    // Creates a missing file, as the legacy open for binary access did.
     void open_binary(std::string_view name, int number, CallSite site = CallSite::current());
+    // Opens for rewriting the very file an earlier open found, without looking the name up
+    // again and never creating one: a file removed since fails with 53, and another file put
+    // in its place (a swapped link, a new file under the name) with 70.
+    void reopen_binary(const FoundFile& file, int number, CallSite site = CallSite::current());
+    FoundFile found(int number, CallSite site = CallSite::current());
     std::uint64_t length(int number, CallSite site = CallSite::current());
     // Bytes past the end of the file read as zero.
     void read_at(int number, std::int64_t position, std::span<std::uint8_t> buffer,
@@ -70,6 +82,9 @@ private:
     void admit(int number, OpenFile file, FileOperation operation, const CallSite& site);
     // Takes the run's lock, or closes the file and frees its number.
     void lock(int number, const CallSite& site);
+    // Read and write access, else the narrowest the host grants; the first refusal is kept
+    // for the first write of a file that opened read-only.
+    OpenFile open_narrowing(const std::string& path, const CallSite& site);
 
     FileError synchronise_and_close(const OpenFile& file) noexcept;
     [[noreturn]] void fail_transfer(int number, FileError error, const CallSite& site);
