@@ -98,7 +98,7 @@ void BlockFile::open_input(std::string_view name, int number, CallSite site)
           FileOperation::open_input, site);
 }
 
-BlockFile::OpenFile BlockFile::open_narrowing(const std::string& path, const CallSite& site)
+BlockFile::OpenFile BlockFile::open_narrowing(const std::string& path, int missing_failure, const CallSite& site)
 {
     OpenResult opened;
     FileAccess access = FileAccess::read_write;
@@ -111,6 +111,8 @@ BlockFile::OpenFile BlockFile::open_narrowing(const std::string& path, const Cal
         if (first_refusal == FileError::none)
             first_refusal = opened.error;
     }
+    if (opened.error == FileError::no_such_entry)
+        throw RunTimeFailure(missing_failure, site);
     if (opened.error != FileError::none)
         throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_binary), site);
     OpenFile file{.handle = opened.handle, .access = access, .path = path};
@@ -131,7 +133,9 @@ void BlockFile::open_binary(std::string_view name, int number, CallSite site)
         admit(number, {.handle = opened.handle, .access = FileAccess::read_write, .path = found.path},
               FileOperation::open_binary, site);
     } else {
-        admit(number, open_narrowing(found.path, site), FileOperation::open_binary, site);
+        admit(number,
+              open_narrowing(found.path, failure_for_error(FileError::no_such_entry, FileOperation::open_binary), site),
+              FileOperation::open_binary, site);
     }
     lock(number, site);
 }
@@ -139,7 +143,8 @@ void BlockFile::open_binary(std::string_view name, int number, CallSite site)
 void BlockFile::reopen_binary(const FoundFile& file, int number, CallSite site)
 {
     require_free(number, site);
-    admit(number, open_narrowing(file.host_path, site), FileOperation::open_binary, site);
+    // Whatever is missing now, file or directory, was there at the check: the file is gone.
+    admit(number, open_narrowing(file.host_path, kFailureFileNotFound, site), FileOperation::open_binary, site);
     // The path is looked up by the host again and links are followed: only the identity
     // tells whether it still reaches the file that was found.
     if (identity(number, site) != file.identity) {

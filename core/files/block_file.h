@@ -83,8 +83,8 @@ private:
     // Takes the run's lock, or closes the file and frees its number.
     void lock(int number, const CallSite& site);
     // Read and write access, else the narrowest the host grants; the first refusal is kept
-    // for the first write of a file that opened read-only.
-    OpenFile open_narrowing(const std::string& path, const CallSite& site);
+    // for the first write of a file that opened read-only. A missing entry is `missing_failure`.
+    OpenFile open_narrowing(const std::string& path, int missing_failure, const CallSite& site);
 
     FileError synchronise_and_close(const OpenFile& file) noexcept;
     [[noreturn]] void fail_transfer(int number, FileError error, const CallSite& site);

@@ -134,8 +134,10 @@ std::optional<FakeFileSystem::Fault> FakeFileSystem::record(FakeOperation operat
                                                             std::int64_t offset, std::int64_t size)
 {
     m_calls.push_back({.operation = operation, .path = path, .offset = offset, .size = size});
-    if (m_watcher)
-        m_watcher(m_calls.back());
+    if (m_watcher) {
+        const FakeCall call = m_calls.back();
+        m_watcher(call);
+    }
     for (const auto& fault : m_faults) {
         if (fault.operation != operation || (!fault.path.empty() && fault.path != path))
             continue;

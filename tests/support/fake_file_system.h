@@ -56,6 +56,8 @@ public:
     void refuse_entries(const std::string& directory);
     // Replaces what the file holds; it stays the same file (same inode).
     void set_contents(const std::string& path, std::vector<std::uint8_t> contents);
+    // As another process would: the entry goes, with nothing recorded; handles on it stay.
+    void remove_entry(const std::string& path) { m_nodes.erase(path); }
     // As after a restart: no handle is open and no lock is held.
     void forget_handles();
 
@@ -64,7 +66,8 @@ public:
     void fail_call(FakeOperation operation, int call, FileError error, const std::string& path = "");
     // The `call`-th read or write transfers at most `count` bytes.
     void shorten_call(FakeOperation operation, int call, std::int64_t count);
-    // Called with every call as it is recorded, before it acts.
+    // Called with every call as it is recorded, before it acts. The call given lives only
+    // for the watcher's own call; a watcher may change the tree (add_file, remove_entry).
     void watch_calls(std::function<void(const FakeCall&)> watcher) { m_watcher = std::move(watcher); }
 
     bool exists(const std::string& path) const { return m_nodes.contains(path); }

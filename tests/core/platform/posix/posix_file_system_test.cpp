@@ -186,6 +186,36 @@ TEST_F(PosixFileSystemTest, FollowsLinksResolvesDotDotAsTextAndRefusesALoop)
     }
 }
 
+TEST_F(PosixFileSystemTest, ReopensOnlyTheFileThatWasFoundThroughALinkSwappedOrRemovedMeanwhile)
+{
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        int failure;
+    } cases[] = {
+        {"link swapped", [] { std::filesystem::remove("DATA.BIN"), symlink("OTHER.BIN", "DATA.BIN"); }, 70},
+        {"file renamed over it", [] { std::filesystem::rename("OTHER.BIN", "TARGET.BIN"); }, 70},
+        {"link removed", [] { std::filesystem::remove("DATA.BIN"); }, 53},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        std::filesystem::remove("DATA.BIN");
+        write_file("TARGET.BIN", "target");
+        write_file("OTHER.BIN", "other");
+        ASSERT_EQ(symlink("TARGET.BIN", "DATA.BIN"), 0);
+        BlockFile file(files);
+        file.open_input("data.bin ", 1);
+        const FoundFile found = file.found(1);
+        file.close_all();
+        c.make();
+
+        EXPECT_EQ(failure_number_of([&] { file.reopen_binary(found, 1); }), c.failure);
+        EXPECT_FALSE(std::filesystem::exists("OTHER.BIN") && read_file("OTHER.BIN") != "other");
+        std::filesystem::remove("OTHER.BIN");
+        std::filesystem::remove("TARGET.BIN");
+    }
+}
+
 TEST_F(PosixFileSystemTest, CreatesAMissingFileUnderItsUpperCasedName)
 {
     BlockFile file(files);
