@@ -66,7 +66,7 @@ Journal::Found Journal::look(CallSite site)
     std::optional<JournalRecord> latest;
     for (std::uint64_t index = 0; index < 2; ++index) {
         const auto offset = static_cast<std::int64_t>(slot_offset(index));
-        if (const FileError error = read_fully(m_file_system, m_handle, offset, slot); error != FileError::none)
+        if (const FileError error = read_fully(m_file_system, m_handle, offset, slot).error; error != FileError::none)
             fail(error, FileOperation::transfer, site);
         auto record = decode_record(slot);
         if (record && (!latest || record->sequence > latest->sequence))

@@ -3,6 +3,7 @@
 // is read and transformed, and only then does the sweep wait for the first to be durable.
 #include "engine/pass_engine.h"
 
+#include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
 #include "core/platform/interruption.h"
 #include "core/tool/pen_list.h"
@@ -59,13 +60,13 @@ bool PassEngine::resume(int file_number, StretchTransform& transform)
     const JournalRecord& found = m_journal->latest();
     if (found.position > 0) {
         const auto before = buffer(m_stretch_size);
-        m_files.read_at(file_number, position_of(found.position - m_stretch_size), before);
+        m_files.read_existing(file_number, position_of(found.position - m_stretch_size), before);
         if (digest_of(before) != found.previous_digest)
             return false;
     }
     Zone zone{.position = found.position, .size = zone_length(found), .key_index = found.key_index};
     const auto bytes = buffer(zone.size);
-    m_files.read_at(file_number, position_of(zone.position), bytes);
+    m_files.read_existing(file_number, position_of(zone.position), bytes);
     // A sector whose checksum is not the old one was rewritten before the stop: it keeps its
     // bytes, and only its key values are counted, by transforming a copy.
     std::uint64_t key_index = zone.key_index;
@@ -97,7 +98,7 @@ PassEngine::Zone PassEngine::prepare(int file_number, std::uint64_t length, std:
               .size = std::min<std::uint64_t>(m_stretch_size, length - position),
               .key_index = key_index};
     const auto bytes = buffer(zone.size);
-    m_files.read_at(file_number, position_of(position), bytes);
+    m_files.read_existing(file_number, position_of(position), bytes);
     if (journalled()) {
         m_record.old_sums.resize(sectors_in(zone.size));
         sector_sums(bytes, m_record.old_sums);
@@ -134,6 +135,10 @@ SweepEnd PassEngine::run_passes(int file_number, const PenList& pens, StretchTra
             record(zone, m_start_previous_digest);
     }
     for (;;) {
+        // Another process may cut the file short at any time; the sweep never writes past its
+        // end, where the bytes written would make a file that never was.
+        if (m_files.length(file_number) < zone.position + zone.size)
+            throw RunTimeFailure(kFailurePermissionDenied);
         m_files.write_at(file_number, position_of(zone.position), buffer(zone.size));
         if (journalled())
             m_files.start_writeback(file_number, position_of(zone.position), zone.size);
@@ -144,8 +149,12 @@ SweepEnd PassEngine::run_passes(int file_number, const PenList& pens, StretchTra
         if (journalled())
             m_files.synchronise(file_number);
         glyphs.show_done(done);
-        if (!next)
+        if (!next) {
+            // A file that grew or shrank meanwhile was changed by someone else during the run.
+            if (m_files.length(file_number) != length)
+                throw RunTimeFailure(kFailurePermissionDenied);
             return SweepEnd::finished;
+        }
         if (journalled() && m_interruption->requested())
             return SweepEnd::interrupted;
         if (journalled())

@@ -170,8 +170,19 @@ void BlockFile::read_at(int number, std::int64_t position, std::span<std::uint8_
 {
     const auto& file = opened(number, site);
     const auto offset = offset_of(position, site);
-    if (const FileError error = read_fully(m_file_system, file.handle, offset, buffer); error != FileError::none)
+    if (const FileError error = read_fully(m_file_system, file.handle, offset, buffer).error; error != FileError::none)
         fail_transfer(number, error, site);
+}
+
+void BlockFile::read_existing(int number, std::int64_t position, std::span<std::uint8_t> buffer, CallSite site)
+{
+    const auto& file = opened(number, site);
+    const auto offset = offset_of(position, site);
+    const TransferResult read = read_fully(m_file_system, file.handle, offset, buffer);
+    if (read.error != FileError::none)
+        fail_transfer(number, read.error, site);
+    if (read.count < static_cast<std::int64_t>(buffer.size()))
+        throw RunTimeFailure(kFailurePermissionDenied, site);
 }
 
 void BlockFile::write_at(int number, std::int64_t position, std::span<const std::uint8_t> bytes, CallSite site)

@@ -43,6 +43,10 @@ public:
     // Bytes past the end of the file read as zero.
     void read_at(int number, std::int64_t position, std::span<std::uint8_t> buffer,
                  CallSite site = CallSite::current());
+    // As read_at, for bytes a run has counted as the file's: a file that ends before them was
+    // cut short by another process, and the read fails with 70 rather than give zeros.
+    void read_existing(int number, std::int64_t position, std::span<std::uint8_t> buffer,
+                       CallSite site = CallSite::current());
     void write_at(int number, std::int64_t position, std::span<const std::uint8_t> bytes,
                   CallSite site = CallSite::current());
     // Flushes what was written to stable storage, then closes every file.

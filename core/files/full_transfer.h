@@ -9,8 +9,8 @@
 
 namespace vrlx {
 
-// Bytes past the end of the file are delivered as zero bytes.
-FileError read_fully(FileSystem& file_system, int handle, std::int64_t offset, std::span<std::uint8_t> buffer);
+// Bytes past the end of the file are delivered as zero bytes; the count is of those read.
+TransferResult read_fully(FileSystem& file_system, int handle, std::int64_t offset, std::span<std::uint8_t> buffer);
 // A write that makes no progress is a full disk.
 FileError write_fully(FileSystem& file_system, int handle, std::int64_t offset, std::span<const std::uint8_t> bytes);
 enum class SyncScope { everything, data };
