@@ -14,8 +14,9 @@ class Terminal;
 // Everything goes through to `host`, except that a file opened with the identity of
 // standard output is closed again at once and refused with FileError::standard_output. The
 // terminal's output is diverted to standard error first, so that the report of the refusal
-// lands beside the file rather than in it. What was printed before is still held in the
-// console's buffer (the banner, a VRLXT echo), so it follows the report there.
+// lands beside the file rather than in it. What was printed before is still held by the
+// terminal (the banner, a VRLXT echo of any length), so it follows the report there; an open
+// of any other file lets it go to standard output.
 class OutputGuard final : public FileSystem {
 public:
     OutputGuard(FileSystem& host, Terminal& terminal);

@@ -30,6 +30,11 @@ public:
     // nowhere when standard error writes into the same file: standard output turned out to
     // be the data file.
     virtual void divert_output_to_error() = 0;
+    // A host whose standard output is a regular file holds what is written until a file the
+    // run opened has turned out not to be that file, or until the end: output however long
+    // (VRLXT's echo of a long command tail) then never reaches the data file before the
+    // check. This lets it go; a host that holds nothing has nothing to do.
+    virtual void release_output() {}
 
     // Writes every byte to standard output. Never throws: after the first failed write (a
     // closed pipe, a vanished terminal) all further output is dropped, because printing must

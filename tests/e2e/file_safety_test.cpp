@@ -121,6 +121,17 @@ TEST_F(FileSafety, StandardOutputIntoTheDataFileIsRefusedAndTheFileUntouched)
          ErrorStream::captured,
          "You have committed unpardonable error # 70 "},
         {VRLX_TEXT_TOOL, {"E", "data.bin", "5"}, "DATA.BIN", ErrorStream::into_output, nullptr},
+        // An echo longer than the console's buffer goes out before the file is checked.
+        {VRLX_TEXT_TOOL,
+         {"E", "data.bin", "5", std::string(100000, '7')},
+         "DATA.BIN",
+         ErrorStream::captured,
+         "You have committed unpardonable error # 70 "},
+        {VRLX_TEXT_TOOL,
+         {"E", "data.bin", "5", std::string(100000, '7')},
+         "DATA.BIN",
+         ErrorStream::into_output,
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " >> " + c.output_file);
@@ -141,6 +152,18 @@ TEST_F(FileSafety, StandardOutputIntoTheDataFileIsRefusedAndTheFileUntouched)
     EXPECT_EQ(elsewhere.output, "");
     EXPECT_TRUE(read_file(file("LOG.TXT")).starts_with("Vorlix at your service."));
     EXPECT_NE(read_file(file("DATA.BIN")), plain);
+
+    // Held output all reaches another file, also when no file is ever opened.
+    write_file(file("LOG.TXT"), "");
+    const ToolResult long_echo = run_tool_appending_to(VRLX_TEXT_TOOL, {"E", "data.bin", std::string(100000, '7')},
+                                                       m_directory.path(), file("LOG.TXT"), ErrorStream::captured);
+    EXPECT_NE(long_echo.exit_status, 70); // the pen itself is too long a number
+    EXPECT_NE(read_file(file("LOG.TXT")).find(std::string(100000, '*') + "\r\n"), std::string::npos);
+    write_file(file("LOG.TXT"), "");
+    const ToolResult usage = run_tool_appending_to(VRLX_TEXT_TOOL, {std::string(100000, '7')}, m_directory.path(),
+                                                   file("LOG.TXT"), ErrorStream::captured);
+    EXPECT_EQ(usage.exit_status, 2);
+    EXPECT_NE(read_file(file("LOG.TXT")).find(std::string(100000, '7') + "\r\n"), std::string::npos);
 }
 
 } // namespace

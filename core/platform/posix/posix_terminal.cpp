@@ -53,6 +53,23 @@ std::optional<FileIdentity> regular_file_of(int stream)
 
 } // namespace
 
+PosixTerminal::PosixTerminal() : m_holding(regular_file_of(kOutput).has_value())
+{
+}
+
+PosixTerminal::~PosixTerminal()
+{
+    release_output();
+}
+
+void PosixTerminal::release_output()
+{
+    m_holding = false;
+    write_through(m_held);
+    m_held.clear();
+    m_held.shrink_to_fit();
+}
+
 bool PosixTerminal::output_is_terminal()
 {
     return isatty(kOutput) == 1;
@@ -86,6 +103,14 @@ void PosixTerminal::divert_output_to_error()
 }
 
 void PosixTerminal::write_output(std::string_view bytes)
+{
+    if (m_holding)
+        m_held.append(bytes);
+    else
+        write_through(bytes);
+}
+
+void PosixTerminal::write_through(std::string_view bytes)
 {
     while (!m_output_broken && !bytes.empty()) {
         const ssize_t written = write(m_output, bytes.data(), bytes.size());
