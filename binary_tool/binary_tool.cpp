@@ -61,7 +61,8 @@ int run_binary_tool(Platform& platform)
         } while (!words.done());
 
         ByteStretchTransform transform(pens);
-        return rewrite_file(console, files, platform, file_name, checked, {"VRLX", ""}, pens, kNoticeBlock, transform);
+        return rewrite_file(console, files, platform, file_name, checked, {"VRLX", ""}, pens, kNoticeBlock, transform,
+                            platform.stretch_size);
     } catch (const RunTimeFailure& failure) {
         return end_after_failure(console, files, platform.terminal, kFailurePlace, failure);
     }

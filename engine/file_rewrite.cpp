@@ -35,7 +35,7 @@ int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::st
     run.mode = kind.mode;
     run.file = files.identity(kFileNumber);
     run.length = files.length(kFileNumber);
-    run.stretch_size = stretch_size;
+    run.stretch_size = stretch_size != 0 ? stretch_size : kStretchSize;
 
     Journal journal(platform.file_system, files.host_path(kFileNumber));
     const Journal::Found found = journal.look();
@@ -85,11 +85,12 @@ int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::st
         return kExitNormal;
     }
     // Every byte is durable by now. The end is shown before the journal goes, so that a run
-    // whose end was not shown is always one that the same command line finishes.
+    // whose end was not shown is always one that the same command line finishes; the file is
+    // closed before, so that a run whose close fails keeps the journal that says it is done.
     console.print_text(std::string(2, static_cast<char>(kProgressEndGlyph)), LineEnd::with);
     console.flush();
-    journal.remove();
     files.close_all();
+    journal.remove();
     return kExitNormal;
 }
 

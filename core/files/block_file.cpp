@@ -78,7 +78,7 @@ void BlockFile::lock(int number, const CallSite& site)
 {
     // Two runs rewriting one file would each undo the other's passes.
     const auto found = m_files.find(number);
-    if (const FileError error = m_file_system.lock_exclusive(found->second.handle); error != FileError::none) {
+    if (const FileError error = lock_fully(m_file_system, found->second.handle); error != FileError::none) {
         m_file_system.close(found->second.handle);
         m_files.erase(found);
         throw RunTimeFailure(failure_for_error(error, FileOperation::open_binary), site);
@@ -91,7 +91,7 @@ void BlockFile::open_input(std::string_view name, int number, CallSite site)
     const auto found = find_host_path(m_file_system, parse_file_name(name, site), site);
     if (found.presence == Presence::missing)
         throw RunTimeFailure(kFailureFileNotFound, site);
-    const auto opened = m_file_system.open(found.path, {.access = FileAccess::read_only});
+    const auto opened = open_fully(m_file_system, found.path, {.access = FileAccess::read_only});
     if (opened.error != FileError::none)
         throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_input), site);
     admit(number, {.handle = opened.handle, .access = FileAccess::read_only, .path = found.path},
@@ -105,7 +105,7 @@ BlockFile::OpenFile BlockFile::open_narrowing(const std::string& path, int missi
     FileError first_refusal = FileError::none;
     for (const auto narrower : {FileAccess::read_write, FileAccess::write_only, FileAccess::read_only}) {
         access = narrower;
-        opened = m_file_system.open(path, {.access = access});
+        opened = open_fully(m_file_system, path, {.access = access});
         if (opened.error == FileError::none || !is_refusal(opened.error))
             break;
         if (first_refusal == FileError::none)
@@ -126,8 +126,8 @@ void BlockFile::open_binary(std::string_view name, int number, CallSite site)
     require_free(number, site);
     const auto found = find_host_path(m_file_system, parse_file_name(name, site), site);
     if (found.presence == Presence::missing) {
-        const auto opened = m_file_system.open(
-            found.path, {.access = FileAccess::read_write, .creation = FileCreation::create_if_missing});
+        const auto opened = open_fully(m_file_system, found.path,
+                                       {.access = FileAccess::read_write, .creation = FileCreation::create_if_missing});
         if (opened.error != FileError::none)
             throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_binary), site);
         admit(number, {.handle = opened.handle, .access = FileAccess::read_write, .path = found.path},
@@ -254,8 +254,11 @@ FileError BlockFile::synchronise_and_close(const OpenFile& file) noexcept
 {
     const FileError error =
         file.written == Written::yes ? synchronise_fully(m_file_system, file.handle) : FileError::none;
-    const FileError close_error = m_file_system.close(file.handle);
-    return error != FileError::none ? error : close_error;
+    // An interrupted close has closed the handle all the same.
+    if (const FileError close_error = m_file_system.close(file.handle);
+        error == FileError::none && close_error != FileError::interrupted)
+        return close_error;
+    return error;
 }
 
 void BlockFile::fail_transfer(int number, FileError error, const CallSite& site)

@@ -40,6 +40,24 @@ FileError write_fully(FileSystem& file_system, int handle, std::int64_t offset, 
     return FileError::none;
 }
 
+OpenResult open_fully(FileSystem& file_system, const std::string& path, OpenOptions options)
+{
+    OpenResult opened;
+    do
+        opened = file_system.open(path, options);
+    while (opened.error == FileError::interrupted);
+    return opened;
+}
+
+FileError lock_fully(FileSystem& file_system, int handle)
+{
+    FileError error = FileError::none;
+    do
+        error = file_system.lock_exclusive(handle);
+    while (error == FileError::interrupted);
+    return error;
+}
+
 FileError synchronise_fully(FileSystem& file_system, int handle, SyncScope scope) noexcept
 {
     FileError error = FileError::none;

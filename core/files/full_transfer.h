@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace vrlx {
 
@@ -13,6 +14,10 @@ namespace vrlx {
 TransferResult read_fully(FileSystem& file_system, int handle, std::int64_t offset, std::span<std::uint8_t> buffer);
 // A write that makes no progress is a full disk.
 FileError write_fully(FileSystem& file_system, int handle, std::int64_t offset, std::span<const std::uint8_t> bytes);
+// Opens again after an interruption.
+OpenResult open_fully(FileSystem& file_system, const std::string& path, OpenOptions options);
+// Locks again after an interruption.
+FileError lock_fully(FileSystem& file_system, int handle);
 enum class SyncScope { everything, data };
 // Synchronises again after an interruption.
 FileError synchronise_fully(FileSystem& file_system, int handle, SyncScope scope = SyncScope::everything) noexcept;

@@ -4,6 +4,7 @@
 
 #include "core/platform/interruption.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct Platform {
     FileSystem& file_system;
     Terminal& terminal;
     Interruption& interruption = no_interruption();
+    // The bytes the sweep reads at a time; 0 for the engine's own size. Tests choose a small
+    // one, so that a small file has several stretches.
+    std::size_t stretch_size = 0;
 };
 
 } // namespace vrlx

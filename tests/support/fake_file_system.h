@@ -66,6 +66,8 @@ public:
     void fail_call(FakeOperation operation, int call, FileError error, const std::string& path = "");
     // The `call`-th read or write transfers at most `count` bytes.
     void shorten_call(FakeOperation operation, int call, std::int64_t count);
+    // The planned faults are dropped; the calls made stay counted.
+    void clear_faults() { m_faults.clear(); }
     // Called with every call as it is recorded, before it acts. The call given lives only
     // for the watcher's own call; a watcher may change the tree (add_file, remove_entry).
     void watch_calls(std::function<void(const FakeCall&)> watcher) { m_watcher = std::move(watcher); }
