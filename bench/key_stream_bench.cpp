@@ -1,5 +1,5 @@
-// Throughput of key values one at a time and in blocks, and of both tools' transforms on one
-// file block and on a large buffer.
+// Throughput of key values one at a time, and of both tools' one-pass transforms on one file
+// block and on a large buffer.
 #include "binary_tool/byte_cipher.h"
 #include "core/keys/key_stream.h"
 #include "text_tool/text_transform.h"
@@ -27,19 +27,6 @@ void key_values_one_by_one(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBlockBytes));
 }
 BENCHMARK(key_values_one_by_one);
-
-void key_values_in_blocks(benchmark::State& state)
-{
-    KeyStream stream(1);
-    std::vector<std::uint8_t> keys(kBlockBytes);
-    for (auto _ : state) {
-        stream.fill_key_values(256, keys);
-        benchmark::DoNotOptimize(keys.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBlockBytes));
-}
-BENCHMARK(key_values_in_blocks);
 
 // Text of printable characters, blanks and line ends, the usual input of the text tool.
 std::vector<std::uint8_t> sample_text(std::size_t count)

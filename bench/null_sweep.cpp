@@ -2,7 +2,7 @@
 // binary open on (journal, sweep, glyphs, synchronisation), so that a run of it against a
 // plain copy shows what the engine itself costs.
 //
-//   null_sweep STRETCH_BYTES FILE PEN...
+//   null_sweep ZONE_BYTES STRETCH_BYTES FILE PEN...
 #include "core/console/console.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
@@ -33,8 +33,8 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        std::fputs("usage: null_sweep STRETCH_BYTES FILE PEN...\n", stderr);
+    if (argc < 5) {
+        std::fputs("usage: null_sweep ZONE_BYTES STRETCH_BYTES FILE PEN...\n", stderr);
         return 2;
     }
     vrlx::PosixProcess process;
@@ -42,10 +42,11 @@ int main(int argc, char** argv)
     vrlx::PosixTerminal terminal;
     vrlx::Platform platform{{}, file_system, terminal, process.termination()};
     vrlx::PenList pens;
-    for (int index = 3; index < argc && pens.count() < vrlx::PenList::kCapacity; ++index)
+    for (int index = 4; index < argc && pens.count() < vrlx::PenList::kCapacity; ++index)
         pens.add(std::strtof(argv[index], nullptr));
-    const auto stretch_size = static_cast<std::size_t>(std::strtoull(argv[1], nullptr, 10));
-    const std::string name = std::string(argv[2]) + " ";
+    const vrlx::SweepSizes sizes{.zone = static_cast<std::size_t>(std::strtoull(argv[1], nullptr, 10)),
+                                 .stretch = static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10))};
+    const std::string name = std::string(argv[3]) + " ";
 
     vrlx::Console console(terminal);
     vrlx::BlockFile files(file_system);
@@ -54,8 +55,7 @@ int main(int argc, char** argv)
         files.open_input(name, 1);
         const vrlx::FoundFile found = files.found(1);
         files.close_all();
-        return vrlx::rewrite_file(console, files, platform, name, found, {"BENCH", ""}, pens, {}, transform,
-                                  stretch_size);
+        return vrlx::rewrite_file(console, files, platform, name, found, {"BENCH", ""}, pens, {}, transform, sizes);
     } catch (const vrlx::RunTimeFailure& failure) {
         return vrlx::end_after_failure(console, files, terminal, "module BENCH", failure);
     }

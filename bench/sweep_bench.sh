@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Whole runs of the built tools on a warm 1 GiB file, each as a ratio to the in-place durable
 # copy it must at least cost: dd if=F of=F bs=1M conv=notrunc,fsync, timed just before it. Also
-# the engine with a cipher that does nothing (null_sweep), at the stretch size the tools use
-# and at others, a one-sweep encryptor to a new file and one in place where installed, the
+# the engine with a cipher that does nothing (null_sweep), at the zone and stretch sizes the
+# tools use and at others, a one-sweep encryptor to a new file and one in place where installed, the
 # peak memory (max RSS) of each, and the time of a run on a 1 KiB file.
 #
 #   bench/sweep_bench.sh [BUILD_DIR [WORK_DIR]]
@@ -48,34 +48,39 @@ median() {
   sort -g | awk '{ value[NR] = $1 } END { print (NR % 2) ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2 }'
 }
 
-# One line: the median over $repeats pairs of (subject / dd just before it), and the peak memory.
+# One line: over $repeats pairs of (dd, subject) run back to back, the median of the ratios and
+# the ratio of the best times (steadier on a shared disk), and the subject's peak memory.
 measure() {
   local label=$1
   shift
-  local ratios=() worst_peak=0 floor subject peak
+  local ratios=() worst_peak=0 floor subject peak best_floor=999999 best_subject=999999
   for ((round = 0; round < repeats; round++)); do
     floor=$(copy_floor)
     subject=$(seconds "$@")
     peak=$(tail -n 1 rss.txt)
     ratios+=("$(awk -v a="$subject" -v b="$floor" 'BEGIN { print a / b }')")
     ((peak > worst_peak)) && worst_peak=$peak
-    last_floor=$floor
-    last_subject=$subject
+    best_floor=$(awk -v a="$best_floor" -v b="$floor" 'BEGIN { print (b < a) ? b : a }')
+    best_subject=$(awk -v a="$best_subject" -v b="$subject" 'BEGIN { print (b < a) ? b : a }')
   done
-  printf '%-34s %6.3fx   (%5.2f s vs dd %5.2f s)   max RSS %6d KiB\n' "$label" \
-    "$(printf '%s\n' "${ratios[@]}" | median)" "$last_subject" "$last_floor" "$worst_peak"
+  printf '%-40s %6.3fx  best %6.3fx  (best %5.2f s vs dd %5.2f s)  max RSS %6d KiB\n' "$label" \
+    "$(printf '%s\n' "${ratios[@]}" | median)" "$(awk -v a="$best_subject" -v b="$best_floor" 'BEGIN { print a / b }')" \
+    "$best_subject" "$best_floor" "$worst_peak"
 }
 
 echo
-echo "Ratio to dd if=F of=F bs=1M conv=notrunc,fsync (median of $repeats pairs), journal on:"
+echo "Ratio to dd if=F of=F bs=1M conv=notrunc,fsync ($repeats pairs: median, and best to best), journal on:"
 measure "VRLX, 1 pen" "$vrlx" BENCH.DAT 1.5
 measure "VRLX, 10 pens" "$vrlx" BENCH.DAT "${ten_pens[@]}"
 measure "VRLXT E, 1 pen" "$vrlxt" E BENCH.DAT 1.5
 measure "VRLXT E, 10 pens" "$vrlxt" E BENCH.DAT "${ten_pens[@]}"
-measure "engine alone (no cipher), 1 pen" "$null_sweep" 4194304 BENCH.DAT 1.5
-measure "engine alone (no cipher), 10 pens" "$null_sweep" 4194304 BENCH.DAT "${ten_pens[@]}"
-for mebibytes in 1 2 8 16; do
-  measure "engine alone, stretch $mebibytes MiB" "$null_sweep" $((mebibytes << 20)) BENCH.DAT 1.5
+mib=$((1 << 20))
+measure "engine alone (no cipher), 1 pen" "$null_sweep" $((8 * mib)) $mib BENCH.DAT 1.5
+measure "engine alone (no cipher), 10 pens" "$null_sweep" $((8 * mib)) $mib BENCH.DAT "${ten_pens[@]}"
+for sizes in "1 1" "4 4" "4 1" "16 1" "16 4" "16 16"; do
+  read -r zone stretch <<<"$sizes"
+  measure "engine alone, zone $zone, stretch $stretch MiB" "$null_sweep" $((zone * mib)) $((stretch * mib)) \
+    BENCH.DAT 1.5
 done
 if command -v openssl >/dev/null; then
   measure "openssl enc -chacha20 to a new file" openssl enc -chacha20 -pbkdf2 -pass pass:bench -in BENCH.DAT \

@@ -62,7 +62,7 @@ int run_binary_tool(Platform& platform)
 
         ByteStretchTransform transform(pens);
         return rewrite_file(console, files, platform, file_name, checked, {"VRLX", ""}, pens, kNoticeBlock, transform,
-                            platform.stretch_size);
+                            sweep_sizes(platform));
     } catch (const RunTimeFailure& failure) {
         return end_after_failure(console, files, platform.terminal, kFailurePlace, failure);
     }

@@ -1,37 +1,15 @@
-// The byte cipher, drawing a block's key bytes at once rather than one per byte.
+// The byte cipher for one pass, through the same kernels as every pass at once.
 #include "binary_tool/byte_cipher.h"
 
-#include <algorithm>
-#include <array>
-#include <cstddef>
+#include "binary_tool/byte_kernels.h"
 
 namespace vrlx {
 
-namespace {
-
-// One file block: the engine never hands more at once, and a longer span is taken in pieces
-// so the key buffer stays on the stack.
-constexpr std::size_t kPieceBytes = 512;
-constexpr int kKeyValues = 256;
-
-} // namespace
-
 void ByteCipher::transform(std::span<std::uint8_t> bytes, KeyStream& key_stream)
 {
-    std::array<std::uint8_t, kPieceBytes> keys;
-    while (!bytes.empty()) {
-        const std::size_t count = std::min(bytes.size(), kPieceBytes);
-        const std::span<std::uint8_t> piece_keys(keys.data(), count);
-        key_stream.fill_key_values(kKeyValues, piece_keys);
-        for (std::size_t i = 0; i < count; ++i)
-            bytes[i] ^= piece_keys[i];
-        bytes = bytes.subspan(count);
-    }
-}
-
-std::uint8_t ByteCipher::transform_byte(std::uint8_t byte, KeyStream& key_stream)
-{
-    return static_cast<std::uint8_t>(byte ^ key_stream.key_value(kKeyValues));
+    const std::uint32_t first = KeyStream::advance(key_stream.state());
+    xor_with_drawn_keys(bytes, {&first, 1});
+    key_stream.advance(bytes.size());
 }
 
 } // namespace vrlx

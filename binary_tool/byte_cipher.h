@@ -14,8 +14,6 @@ class ByteCipher : public ByteTransform {
 public:
     // Draws exactly one key value per byte, whatever the byte's value.
     void transform(std::span<std::uint8_t> bytes, KeyStream& key_stream) override;
-
-    static std::uint8_t transform_byte(std::uint8_t byte, KeyStream& key_stream);
 };
 
 } // namespace vrlx

@@ -1,20 +1,41 @@
-// The binary cipher over a stretch for every pen at once: the key index of a byte is its
-// offset in the file, so each pass's stream is jumped straight to it.
+// The binary cipher over a stretch for every pen at once. The key index of a byte is its
+// offset in the file; the pens' key bytes are drawn from streams jumped straight to it, or,
+// for a long run, read from one table of their exclusive-or over the generator's period.
 #pragma once
 
+#include "core/keys/period_table.h"
 #include "core/tool/pen_list.h"
 #include "engine/stretch_transform.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
 
 namespace vrlx {
 
 class ByteStretchTransform : public StretchTransform {
 public:
-    explicit ByteStretchTransform(const PenList& pens) : m_pens(pens) {}
+    // `expected_bytes`, when the caller knows it, is what the run will transform: a run long
+    // enough to pay for the table builds it before its first stretch. Otherwise the table is
+    // built once the stretches seen reach that length.
+    explicit ByteStretchTransform(const PenList& pens, std::uint64_t expected_bytes = 0);
+    ByteStretchTransform(const PenList& pens, KeySource source);
 
     std::uint64_t transform(std::span<std::uint8_t> bytes, std::uint64_t key_index) override;
 
+    // The bytes of a run from which the table is faster than drawing.
+    static std::uint64_t table_threshold(int pens);
+
 private:
+    bool wants_table() const;
+    void build_table();
+
     PenList m_pens;
+    KeySource m_source;
+    std::uint64_t m_expected_bytes;
+    std::uint64_t m_bytes_seen = 0;
+    std::array<std::uint32_t, PenList::kCapacity> m_first_states{}; // each pen's state for key index 0
+    std::unique_ptr<PeriodTable> m_table;
 };
 
 } // namespace vrlx

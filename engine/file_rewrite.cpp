@@ -14,6 +14,7 @@
 #include "engine/pen_fingerprint.h"
 #include "engine/progress_glyphs.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vrlx {
@@ -24,9 +25,19 @@ constexpr std::string_view kInterrupted = "Interrupted. The same command line fi
 
 } // namespace
 
+SweepSizes sweep_sizes(const Platform& platform)
+{
+    SweepSizes sizes;
+    if (platform.zone_size != 0)
+        sizes.zone = platform.zone_size;
+    if (platform.stretch_size != 0)
+        sizes.stretch = platform.stretch_size;
+    return sizes;
+}
+
 int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name,
                  const FoundFile& file, RunKind kind, const PenList& pens,
-                 std::span<const std::string_view> notice_block, StretchTransform& transform, std::size_t stretch_size)
+                 std::span<const std::string_view> notice_block, StretchTransform& transform, SweepSizes sizes)
 {
     constexpr int kFileNumber = 1;
     files.reopen_binary(file, kFileNumber);
@@ -35,7 +46,7 @@ int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::st
     run.mode = kind.mode;
     run.file = files.identity(kFileNumber);
     run.length = files.length(kFileNumber);
-    run.stretch_size = stretch_size != 0 ? stretch_size : kStretchSize;
+    run.zone_size = sizes.zone;
 
     Journal journal(platform.file_system, files.host_path(kFileNumber));
     const Journal::Found found = journal.look();
@@ -55,7 +66,10 @@ int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::st
     if (found == Journal::Found::empty)
         journal.discard();
 
-    PassEngine engine(files, console, static_cast<std::size_t>(run.stretch_size));
+    // A run goes on in the zones it started with.
+    sizes.zone = static_cast<std::size_t>(run.zone_size);
+    sizes.stretch = std::min(sizes.stretch, sizes.zone);
+    PassEngine engine(files, console, sizes);
     if (found == Journal::Found::record) {
         engine.record_in(journal, run, platform.interruption);
         if (!engine.resume(kFileNumber, transform))

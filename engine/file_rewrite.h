@@ -28,12 +28,14 @@ struct RunKind {
 // the same command line finishes it.
 inline constexpr int kExitInterrupted = 143;
 
-// Rewrites `file`, which an existence check found under `file_name`, and no other, in
-// stretches of `stretch_size` bytes (0 for kStretchSize). Gives the exit status of a run
-// that was not refused: kExitNormal, or kExitInterrupted.
+// Rewrites `file`, which an existence check found under `file_name`, and no other. Gives the
+// exit status of a run that was not refused: kExitNormal, or kExitInterrupted. A platform
+// that gives sweep sizes of its own (tests) has them used.
+// The engine's sizes, or those the platform gives instead.
+SweepSizes sweep_sizes(const Platform& platform);
+
 int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name,
                  const FoundFile& file, RunKind kind, const PenList& pens,
-                 std::span<const std::string_view> notice_block, StretchTransform& transform,
-                 std::size_t stretch_size = kStretchSize);
+                 std::span<const std::string_view> notice_block, StretchTransform& transform, SweepSizes sizes = {});
 
 } // namespace vrlx

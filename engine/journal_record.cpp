@@ -76,16 +76,16 @@ private:
 
 bool consistent(const JournalRecord& record)
 {
-    return record.stretch_size >= kSectorSize && record.stretch_size <= kLargestStretch &&
-           record.stretch_size % kSectorSize == 0 && record.position % record.stretch_size == 0 &&
-           record.position < record.length && record.old_sums.size() == sectors_in(zone_length(record));
+    return record.zone_size >= kSectorSize && record.zone_size <= kLargestZone && record.zone_size % kSectorSize == 0 &&
+           record.position % record.zone_size == 0 && record.position < record.length &&
+           record.old_sums.size() == sectors_in(zone_length(record));
 }
 
 } // namespace
 
 std::uint64_t zone_length(const JournalRecord& record)
 {
-    return std::min(record.stretch_size, record.length - record.position);
+    return std::min(record.zone_size, record.length - record.position);
 }
 
 void encode_record(const JournalRecord& record, std::vector<std::uint8_t>& bytes)
@@ -100,7 +100,7 @@ void encode_record(const JournalRecord& record, std::vector<std::uint8_t>& bytes
     out.word(record.file.device);
     out.word(record.file.inode);
     out.word(record.length);
-    out.word(record.stretch_size);
+    out.word(record.zone_size);
     out.word(record.position);
     out.word(record.key_index);
     out.word(record.zone_digest);
@@ -127,13 +127,13 @@ std::optional<JournalRecord> decode_record(std::span<const std::uint8_t> slot)
     record.file.device = in.word();
     record.file.inode = in.word();
     record.length = in.word();
-    record.stretch_size = in.word();
+    record.zone_size = in.word();
     record.position = in.word();
     record.key_index = in.word();
     record.zone_digest = in.word();
     record.previous_digest = in.word();
     const std::uint64_t sums = in.word();
-    if (sums > kLargestStretch / kSectorSize || record_size(static_cast<std::size_t>(sums)) > slot.size())
+    if (sums > kLargestZone / kSectorSize || record_size(static_cast<std::size_t>(sums)) > slot.size())
         return std::nullopt;
     record.old_sums.resize(static_cast<std::size_t>(sums));
     for (auto& sum : record.old_sums)

@@ -1,6 +1,6 @@
 // One record of the journal beside a file being rewritten: which run it is, which file, and the
-// zone (one stretch) that is about to be rewritten, with a checksum of each of its sectors as
-// they were. Everything before the zone is done, everything after it untouched.
+// zone (a few stretches) that is about to be rewritten, with a checksum of each of its sectors
+// as they were. Everything before the zone is done, everything after it untouched.
 #pragma once
 
 #include "core/files/block_file.h"
@@ -16,8 +16,8 @@
 
 namespace vrlx {
 
-// The largest stretch a journal may name, which bounds a record and so a slot.
-inline constexpr std::size_t kLargestStretch = std::size_t{16} << 20;
+// The largest zone a journal may name, which bounds a record and so a slot.
+inline constexpr std::size_t kLargestZone = std::size_t{16} << 20;
 // Tool and mode words are at most this long.
 inline constexpr std::size_t kRunWordSize = 8;
 
@@ -28,8 +28,8 @@ struct JournalRecord {
     PenFingerprint pens;
     FileIdentity file;
     std::uint64_t length = 0;
-    std::uint64_t stretch_size = 0;
-    std::uint64_t position = 0; // offset of the zone's first byte, a multiple of stretch_size
+    std::uint64_t zone_size = 0;
+    std::uint64_t position = 0; // offset of the zone's first byte, a multiple of zone_size
     std::uint64_t key_index = 0; // of that byte
     std::uint64_t zone_digest = 0; // of the whole zone as rewritten
     std::uint64_t previous_digest = 0; // of the stretch before the zone as rewritten; 0 at the start
@@ -43,7 +43,7 @@ constexpr std::size_t record_size(std::size_t sums)
 
 // Two slots, used in turn, so that writing a record never touches the one before it. Each is
 // a whole number of pages, so a torn write of one cannot reach into the other.
-inline constexpr std::size_t kSlotSize = (record_size(kLargestStretch / kSectorSize) + 4095) / 4096 * 4096;
+inline constexpr std::size_t kSlotSize = (record_size(kLargestZone / kSectorSize) + 4095) / 4096 * 4096;
 
 constexpr std::uint64_t slot_offset(std::uint64_t sequence)
 {

@@ -1,6 +1,7 @@
 // The sweep overlaps the host's writing of one zone with the reading and transforming of the
-// next: the zone is handed to the host, the host is asked to start storing it, the next zone
-// is read and transformed, and only then does the sweep wait for the first to be durable.
+// next: each stretch of the zone is handed to the host and the host asked to start storing it
+// at once, the next zone is read and transformed, and only then does the sweep wait for the
+// first to be durable.
 #include "engine/pass_engine.h"
 
 #include "core/failures/run_time_failure.h"
@@ -27,12 +28,13 @@ std::int64_t position_of(std::uint64_t offset)
 
 } // namespace
 
-PassEngine::PassEngine(BlockFile& files, Console& console, std::size_t stretch_size)
+PassEngine::PassEngine(BlockFile& files, Console& console, SweepSizes sizes)
     : m_files(files)
     , m_console(console)
-    , m_stretch_size(stretch_size)
+    , m_sizes(sizes)
 {
-    assert(stretch_size % kSectorSize == 0 && stretch_size > 0 && stretch_size <= kLargestStretch);
+    assert(sizes.zone % kSectorSize == 0 && sizes.zone > 0 && sizes.zone <= kLargestZone);
+    assert(sizes.stretch % kSectorSize == 0 && sizes.stretch > 0 && sizes.stretch <= sizes.zone);
 }
 
 void PassEngine::record_in(Journal& journal, const JournalRecord& run, Interruption& interruption)
@@ -51,22 +53,41 @@ void PassEngine::skip_to(std::uint64_t position, std::uint64_t key_index)
 std::span<std::uint8_t> PassEngine::buffer(std::uint64_t size)
 {
     if (!m_buffer)
-        m_buffer.emplace(m_stretch_size);
+        m_buffer.emplace(m_sizes.zone);
     return m_buffer->first(static_cast<std::size_t>(size));
+}
+
+void PassEngine::read_zone(int file_number, std::uint64_t position, std::span<std::uint8_t> bytes)
+{
+    for (std::size_t begin = 0; begin < bytes.size(); begin += m_sizes.stretch) {
+        const auto stretch = bytes.subspan(begin, std::min(m_sizes.stretch, bytes.size() - begin));
+        m_files.read_existing(file_number, position_of(position + begin), stretch);
+    }
+}
+
+void PassEngine::write_zone(int file_number, const Zone& zone)
+{
+    const auto bytes = buffer(zone.size);
+    for (std::size_t begin = 0; begin < bytes.size(); begin += m_sizes.stretch) {
+        const auto stretch = bytes.subspan(begin, std::min(m_sizes.stretch, bytes.size() - begin));
+        m_files.write_at(file_number, position_of(zone.position + begin), stretch);
+        if (journalled())
+            m_files.start_writeback(file_number, position_of(zone.position + begin), stretch.size());
+    }
 }
 
 bool PassEngine::resume(int file_number, StretchTransform& transform)
 {
     const JournalRecord& found = m_journal->latest();
     if (found.position > 0) {
-        const auto before = buffer(m_stretch_size);
-        m_files.read_existing(file_number, position_of(found.position - m_stretch_size), before);
+        const auto before = buffer(m_sizes.zone);
+        read_zone(file_number, found.position - m_sizes.zone, before);
         if (digest_of(before) != found.previous_digest)
             return false;
     }
     Zone zone{.position = found.position, .size = zone_length(found), .key_index = found.key_index};
     const auto bytes = buffer(zone.size);
-    m_files.read_existing(file_number, position_of(zone.position), bytes);
+    read_zone(file_number, zone.position, bytes);
     // A sector whose checksum is not the old one was rewritten before the stop: it keeps its
     // bytes, and only its key values are counted, by transforming a copy.
     std::uint64_t key_index = zone.key_index;
@@ -95,15 +116,20 @@ PassEngine::Zone PassEngine::prepare(int file_number, std::uint64_t length, std:
                                      std::uint64_t key_index, StretchTransform& transform)
 {
     Zone zone{.position = position,
-              .size = std::min<std::uint64_t>(m_stretch_size, length - position),
-              .key_index = key_index};
+              .size = std::min<std::uint64_t>(m_sizes.zone, length - position),
+              .key_index = key_index,
+              .key_after = key_index};
     const auto bytes = buffer(zone.size);
-    m_files.read_existing(file_number, position_of(position), bytes);
-    if (journalled()) {
+    if (journalled())
         m_record.old_sums.resize(sectors_in(zone.size));
-        sector_sums(bytes, m_record.old_sums);
+    // Stretch by stretch, so that each is summed and transformed while it is in the caches.
+    for (std::size_t begin = 0; begin < bytes.size(); begin += m_sizes.stretch) {
+        const auto stretch = bytes.subspan(begin, std::min(m_sizes.stretch, bytes.size() - begin));
+        m_files.read_existing(file_number, position_of(position + begin), stretch);
+        if (journalled())
+            sector_sums(stretch, std::span(m_record.old_sums).subspan(begin / kSectorSize, sectors_in(stretch.size())));
+        zone.key_after = transform.transform(stretch, zone.key_after);
     }
-    zone.key_after = transform.transform(bytes, key_index);
     if (journalled())
         zone.digest = digest_of(bytes);
     return zone;
@@ -139,9 +165,7 @@ SweepEnd PassEngine::run_passes(int file_number, const PenList& pens, StretchTra
         // end, where the bytes written would make a file that never was.
         if (m_files.length(file_number) < zone.position + zone.size)
             throw RunTimeFailure(kFailurePermissionDenied);
-        m_files.write_at(file_number, position_of(zone.position), buffer(zone.size));
-        if (journalled())
-            m_files.start_writeback(file_number, position_of(zone.position), zone.size);
+        write_zone(file_number, zone);
         const std::uint64_t done = zone.position + zone.size;
         std::optional<Zone> next;
         if (done < length)

@@ -1,8 +1,8 @@
 // Every pass of a run in one sweep over the file: each stretch is read once, transformed for
 // all passes at once and written once, so a run costs one read and one write of the file
-// whatever the number of pens, and memory stays one stretch whatever the file's size.
+// whatever the number of pens, and memory stays one zone whatever the file's size.
 //
-// With a journal the sweep survives a crash at any moment. Before a stretch (the zone) is
+// With a journal the sweep survives a crash at any moment. Before a zone (a few stretches) is
 // written, a record naming it, with a checksum of each of its sectors as they were, is
 // durable; the zone is durable before the next record moves past it. So everything before
 // the zone is done, everything after it untouched, and in the zone each sector tells by its
@@ -21,28 +21,33 @@ namespace vrlx {
 
 class BlockFile;
 class Console;
+class Interruption;
 class Journal;
 class PenList;
 class StretchTransform;
-class Interruption;
 
-// Measured on a warm 1 GiB file against an in-place copy: 4 MiB costs no more than larger
-// stretches, and four times fewer records and synchronisations than 1 MiB.
-inline constexpr std::size_t kStretchSize = std::size_t{4} << 20;
+// Both multiples of 512, the stretch no larger than the zone, the zone no larger than
+// kLargestZone. Measured on a warm 1 GiB file against an in-place copy (bench/sweep_bench.sh):
+// the host starts storing each stretch while the next is handed to it, so a zone costs one
+// wait for the disk, and a zone of 8 MiB makes that wait and its record rare enough; a stretch
+// of 1 MiB stays in the processor's caches from its read to its write.
+struct SweepSizes {
+    std::size_t zone = std::size_t{8} << 20; // what one journal record covers
+    std::size_t stretch = std::size_t{1} << 20; // what one read or one write moves
+};
 
 enum class SweepEnd { finished, interrupted };
 
 class PassEngine {
 public:
-    // `stretch_size` is a multiple of 512 up to kLargestStretch.
-    PassEngine(BlockFile& files, Console& console, std::size_t stretch_size = kStretchSize);
+    PassEngine(BlockFile& files, Console& console, SweepSizes sizes = {});
 
     // Makes the sweep crash safe: every zone recorded in `journal` before it is written, each
-    // record saying of the run what `run` says (tool, mode, pens, file, length, stretch size),
+    // record saying of the run what `run` says (tool, mode, pens, file, length, zone size),
     // and a stop at a request once a zone is durable.
     void record_in(Journal& journal, const JournalRecord& run, Interruption& interruption);
 
-    // Goes on from the journal's latest record: the stretch before its zone must hold what the
+    // Goes on from the journal's latest record: the zone before its zone must hold what the
     // record says it was rewritten to, and the zone, once each sector whose checksum is still
     // the old one is transformed, what the record says the whole zone becomes. False, with
     // nothing written, when the file does not hold that.
@@ -67,6 +72,10 @@ private:
 
     bool journalled() const { return m_journal != nullptr; }
     std::span<std::uint8_t> buffer(std::uint64_t size);
+    // One read per stretch of `bytes`, which start at `position`.
+    void read_zone(int file_number, std::uint64_t position, std::span<std::uint8_t> bytes);
+    // One write per stretch, each handed on to storage at once.
+    void write_zone(int file_number, const Zone& zone);
     // Reads the zone at `position` and transforms it, taking the sums the journal needs.
     Zone prepare(int file_number, std::uint64_t length, std::uint64_t position, std::uint64_t key_index,
                  StretchTransform& transform);
@@ -74,7 +83,7 @@ private:
 
     BlockFile& m_files;
     Console& m_console;
-    std::size_t m_stretch_size;
+    SweepSizes m_sizes;
     std::optional<StretchBuffer> m_buffer;
 
     Journal* m_journal = nullptr;

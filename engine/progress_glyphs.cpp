@@ -42,7 +42,7 @@ void ProgressGlyphs::show_first_pass_up_to(std::uint64_t count)
     if (blocks_end > m_shown) {
         const bool even = m_shown % 2 == 0;
         m_console.print_glyph_run(blocks_end - m_shown, even ? kEvenBlockGlyph : kOddBlockGlyph,
-                        even ? kOddBlockGlyph : kEvenBlockGlyph);
+                                  even ? kOddBlockGlyph : kEvenBlockGlyph);
     }
     if (count > m_blocks)
         m_console.print_glyph(kTailGlyph);

@@ -12,7 +12,7 @@ namespace vrlx {
 class StretchBuffer {
 public:
     // Larger than any page size in use, so the start is on a page boundary everywhere.
-    static constexpr std::size_t kAlignment = 64 * 1024;
+    static constexpr std::size_t kAlignment = std::size_t{64} << 10;
 
     explicit StretchBuffer(std::size_t size);
 

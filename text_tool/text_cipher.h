@@ -1,8 +1,7 @@
-// The text tool's cipher: a 7-bit code is shifted cyclically within its character class, so
-// encrypted text stays printable; control characters and the blank pass through untouched.
+// The text tool's cipher rule: a 7-bit code is shifted cyclically within its character class,
+// so encrypted text stays printable; control characters and the blank pass through untouched.
+// The kernels shift by this rule and are held to it code by code.
 #pragma once
-
-#include "core/keys/key_stream.h"
 
 #include <cassert>
 
@@ -12,7 +11,7 @@ enum class TextMode { encrypt, decrypt };
 
 // The first code of the class of `code` (0 to 127), and its number of members, which is also
 // the k of its key value: 31 for 33..63, 32 for 64..95 and 96..127, and 0 for 0..32, which
-// are never shifted. Inline, since the block form asks for every byte of a file.
+// are never shifted and draw no key.
 constexpr int class_low(int code)
 {
     assert(code >= 0 && code <= 127);
@@ -43,8 +42,11 @@ constexpr int shift_code(int code, TextMode mode, int key)
     return shifted;
 }
 
-// One code (0 to 127) through the cipher: exactly one key value drawn for 33..127, none for
-// 0..32.
-int text_cipher(int code, TextMode mode, KeyStream& key_stream);
+// The forward shift that undoes a forward shift by `key` in a class of `size` members: shifts
+// within a class add up mod its size, so decrypting is encrypting by this.
+constexpr int inverse_key(int key, int size)
+{
+    return key == 0 ? 0 : size - key;
+}
 
 } // namespace vrlx

@@ -97,7 +97,7 @@ int run_text_tool(Platform& platform)
         const bool encrypt = text_compare(mode, "E") == 0;
         TextStretchTransform transform(encrypt ? TextMode::encrypt : TextMode::decrypt, pens);
         return rewrite_file(console, files, platform, file_name, checked, {"VRLXT", encrypt ? "E" : "D"}, pens,
-                            kNoticeBlock, transform, platform.stretch_size);
+                            kNoticeBlock, transform, sweep_sizes(platform));
     } catch (const RunTimeFailure& failure) {
         return end_after_failure(console, files, platform.terminal, kFailurePlace, failure);
     }

@@ -18,8 +18,9 @@ struct Platform {
     FileSystem& file_system;
     Terminal& terminal;
     Interruption& interruption = no_interruption();
-    // The bytes the sweep reads at a time; 0 for the engine's own size. Tests choose a small
-    // one, so that a small file has several stretches.
+    // What the sweep records and moves at a time; 0 for the engine's own sizes. Tests choose
+    // small ones, so that a small file has several zones.
+    std::size_t zone_size = 0;
     std::size_t stretch_size = 0;
 };
 

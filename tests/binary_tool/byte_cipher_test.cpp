@@ -1,8 +1,9 @@
-// The byte cipher's block form against one byte at a time, its key bytes against a generator
-// worked by hand, and its undoing of itself.
+// The byte cipher for one pass against the reference, its key bytes against the generator's
+// table, and its undoing of itself.
 #include "binary_tool/byte_cipher.h"
 
 #include "tests/support/block_form_check.h"
+#include "tests/support/cipher_reference.h"
 #include "tests/support/random_bytes.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,8 @@ using testing::random_bytes;
 TEST(ByteCipher, BlockFormMatchesOneByteAtATimeAcrossConsecutiveCalls)
 {
     ByteCipher cipher;
-    testing::expect_block_form_matches(cipher, &ByteCipher::transform_byte, random_bytes<Bytes>(6000, 1), 0x123456);
+    testing::expect_block_form_matches(cipher, &testing::reference_byte_cipher, random_bytes<Bytes>(20000, 1),
+                                       0x123456);
 }
 
 TEST(ByteCipher, CombinesWithTheTabulatedKeyBytes)
@@ -38,29 +40,6 @@ TEST(ByteCipher, CombinesWithTheTabulatedKeyBytes)
     EXPECT_EQ(ones, (std::vector<std::uint8_t>{192 ^ 0xFF, 123 ^ 0xFF, 65 ^ 0xFF}));
 }
 
-// The seed worked byte by byte, as the carry runs, and the state advanced in 64-bit arithmetic:
-// nothing shared with the generator's own code.
-std::vector<std::uint8_t> key_bytes_by_hand(float pen, std::size_t count)
-{
-    const std::uint32_t negated = std::bit_cast<std::uint32_t>(pen) | 0x80000000u;
-    const unsigned top = negated >> 24;
-    unsigned carry = top;
-    std::uint64_t state = 0;
-    for (int byte = 0; byte < 3; ++byte) {
-        const unsigned sum = ((negated >> (8 * byte)) & 0xFF) + carry;
-        state |= static_cast<std::uint64_t>(sum & 0xFF) << (8 * byte);
-        carry = sum >> 8;
-    }
-    const auto advance = [&state] { state = (state * 16598013u + 12820163u) % 16777216u; };
-    advance(); // the draw of the seeding itself, which no byte uses
-    std::vector<std::uint8_t> keys(count);
-    for (auto& key : keys) {
-        advance();
-        key = static_cast<std::uint8_t>(state * 256 / 16777216u);
-    }
-    return keys;
-}
-
 TEST(ByteCipher, EncryptsWithTheKeyBytesOfThePen)
 {
     // 1.0 and 2.0 share the top byte, so their key bytes differ by 128 throughout; the last
@@ -69,13 +48,12 @@ TEST(ByteCipher, EncryptsWithTheKeyBytesOfThePen)
     for (const float pen : pens) {
         SCOPED_TRACE(::testing::Message() << std::hexfloat << pen);
         std::vector<std::uint8_t> bytes = random_bytes<Bytes>(1300, 2);
-        const std::vector<std::uint8_t> original = bytes;
-        const std::vector<std::uint8_t> keys = key_bytes_by_hand(pen, bytes.size());
+        std::vector<std::uint8_t> expected = bytes;
+        testing::reference_byte_passes(expected, {&pen, 1});
         KeyStream stream;
         stream.seed_from_pen(pen);
         ByteCipher().transform(bytes, stream);
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            ASSERT_EQ(bytes[i], original[i] ^ keys[i]) << "byte " << i;
+        EXPECT_EQ(bytes, expected);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -20,7 +21,13 @@ namespace {
 using namespace vrlx::testing;
 using Clock = std::chrono::steady_clock;
 
+// Long enough that kills land in every part of a run. Under the sanitizers, which make the
+// ciphers many times slower and check memory rather than timing, a smaller file does.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kLongFile = 8u << 20;
+#else
 constexpr std::size_t kLongFile = 64u << 20;
+#endif
 const std::string kJournal = ".DATA.BIN.vrlx-journal";
 
 struct Tool {
@@ -71,7 +78,11 @@ void expect_killed_runs_are_finished(const Tool& tool)
 {
     const std::string original = random_bytes(kLongFile, 31);
     const auto arguments = command(tool, 10);
-    const Reference reference = reference_run(tool, arguments, original);
+    Reference reference = reference_run(tool, arguments, original);
+    // A run takes well under a second and its synchronisations vary it, so the moments are
+    // spread over the fastest of three, so that the last of them still falls within a run.
+    for (int again = 0; again < 2; ++again)
+        reference.duration = std::min(reference.duration, reference_run(tool, arguments, original).duration);
     constexpr int kMoments = 4;
     int killed_part_way = 0;
     for (int moment = 1; moment <= kMoments; ++moment) {

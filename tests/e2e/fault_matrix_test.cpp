@@ -49,7 +49,8 @@ Outcome run(const Tool& tool, FakeFileSystem& file_system)
 {
     FakeTerminal terminal;
     Platform platform{tool.arguments, file_system, terminal};
-    platform.stretch_size = kStretch;
+    platform.zone_size = kStretch;
+    platform.stretch_size = kStretch / 2;
     const int status = tool.run(platform);
     return {status, terminal.output};
 }

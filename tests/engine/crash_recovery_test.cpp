@@ -2,9 +2,9 @@
 // with the sectors written since the last synchronisation kept or lost at random: the same
 // command then finishes the run with exactly the bytes of a run never interrupted.
 #include "tests/engine/engine_run.h"
-#include "tests/support/random_bytes.h"
 #include "tests/support/crash_file_system.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/random_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,10 @@ namespace {
 
 using namespace testing;
 
-// 64 sectors, so that a record spans two sectors and can be torn.
-constexpr std::size_t kStretch = 32 * 1024;
-constexpr std::size_t kLength = 3 * kStretch + 1000;
+// A zone of 64 sectors, so that a record spans two sectors and can be torn, written in four
+// stretches, so that the power can fail part way through a zone.
+constexpr SweepSizes kSizes{.zone = 32 * 1024, .stretch = 8 * 1024};
+constexpr std::size_t kLength = 3 * kSizes.zone + 1000;
 constexpr unsigned kSeeds = 4;
 
 struct Config {
@@ -37,7 +38,7 @@ const Config kConfigs[] = {
 
 EngineCommand command_of(const Config& config)
 {
-    return {.cipher = config.cipher, .pens = config.pens, .name = "\\DATA.BIN ", .stretch_size = kStretch};
+    return {.cipher = config.cipher, .pens = config.pens, .name = "\\DATA.BIN ", .sizes = kSizes};
 }
 
 FakeFileSystem fresh_disk(const Bytes& contents)

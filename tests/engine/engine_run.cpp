@@ -51,13 +51,13 @@ EngineRun run_engine(FileSystem& file_system, const EngineCommand& command, Inte
             if (command.cipher == Cipher::binary) {
                 ByteStretchTransform transform(pens);
                 run.status = rewrite_file(console, files, platform, command.name, found, {"VRLX", ""}, pens, {},
-                                          transform, command.stretch_size);
+                                          transform, command.sizes);
             } else {
                 const TextMode mode = text_mode(command.cipher);
                 TextStretchTransform transform(mode, pens);
-                run.status = rewrite_file(console, files, platform, command.name, found,
-                                          {"VRLXT", mode == TextMode::encrypt ? "E" : "D"}, pens, {}, transform,
-                                          command.stretch_size);
+                run.status =
+                    rewrite_file(console, files, platform, command.name, found,
+                                 {"VRLXT", mode == TextMode::encrypt ? "E" : "D"}, pens, {}, transform, command.sizes);
             }
         } catch (const RunTimeFailure& failure) {
             run.status = end_after_failure(console, files, terminal, "module TEST", failure);

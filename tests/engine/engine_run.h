@@ -1,10 +1,11 @@
 // The engine's part of a tool run (from the binary open to the end of the progress line) over
-// a file system of the test's choosing, with each tool's cipher and a stretch size small
-// enough that a small file has several stretches; and what the run should give.
+// a file system of the test's choosing, with each tool's cipher and zones and stretches small
+// enough that a small file has several of each; and what the run should give.
 #pragma once
 
 #include "core/platform/file_system.h"
 #include "core/platform/interruption.h"
+#include "engine/pass_engine.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,7 @@ struct EngineCommand {
     Cipher cipher = Cipher::binary;
     std::vector<float> pens;
     std::string name = "\\DATA.BIN "; // as the tools pass it, with its blank
-    std::size_t stretch_size = 4096;
+    SweepSizes sizes{.zone = 4096, .stretch = 1024};
 };
 
 inline const std::string kDataPath = "/DATA.BIN";

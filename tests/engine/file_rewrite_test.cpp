@@ -19,14 +19,15 @@ namespace {
 
 using namespace testing;
 
-constexpr std::size_t kStretch = 4096;
-constexpr std::size_t kLength = 5 * kStretch + 700;
+constexpr SweepSizes kSizes{.zone = 4096, .stretch = 1024};
+constexpr std::size_t kZone = kSizes.zone;
+constexpr std::size_t kLength = 5 * kZone + 700;
 
 const std::regex kReport("\r\n[A-Za-z/ ]+ in module TEST at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
 
 EngineCommand command_of(Cipher cipher, std::vector<float> pens)
 {
-    return {.cipher = cipher, .pens = std::move(pens), .name = "\\DATA.BIN ", .stretch_size = kStretch};
+    return {.cipher = cipher, .pens = std::move(pens), .name = "\\DATA.BIN ", .sizes = kSizes};
 }
 
 // The output up to a failure report, which must follow it.
@@ -86,15 +87,15 @@ TEST_F(FileRewriteTest, StoppedRunKeepsItsJournalAndTheSameCommandFinishesIt)
     const auto command = command_of(Cipher::binary, {5.0f, 9.0f, 0.25f});
     const EngineRun stopped = stopped_run(command);
     EXPECT_EQ(stopped.status, kExitInterrupted);
-    EXPECT_EQ(stopped.output, busy_line_with_glyphs(kStretch / 512 + 1) +
-                                  "\r\nInterrupted. The same command line finishes the run.\r\n");
+    EXPECT_EQ(stopped.output,
+              busy_line_with_glyphs(kZone / 512 + 1) + "\r\nInterrupted. The same command line finishes the run.\r\n");
     ASSERT_TRUE(disk.exists(kJournalPath));
     EXPECT_TRUE(disk.owner_only(kJournalPath));
     // Every pass in the first zone, none after it.
     const Bytes done = passes_one_by_one(command, original);
     const Bytes& now = disk.contents(kDataPath);
-    EXPECT_TRUE(std::equal(now.begin(), now.begin() + kStretch, done.begin()));
-    EXPECT_TRUE(std::equal(now.begin() + kStretch, now.end(), original.begin() + kStretch));
+    EXPECT_TRUE(std::equal(now.begin(), now.begin() + kZone, done.begin()));
+    EXPECT_TRUE(std::equal(now.begin() + kZone, now.end(), original.begin() + kZone));
 
     // The pens in another order are the same run.
     const auto reordered = command_of(Cipher::binary, {0.25f, 5.0f, 9.0f});
@@ -171,7 +172,7 @@ TEST_F(FileRewriteTest, JournalThatDoesNotFitTheFileIsRefused)
         {"a sector in the zone neither old nor new",
          [](FakeFileSystem& f) {
              auto bytes = f.contents(kDataPath);
-             bytes[kStretch + 600] ^= 0xFF;
+             bytes[kZone + 600] ^= 0xFF;
              f.set_contents(kDataPath, bytes);
          }},
     };
@@ -205,10 +206,10 @@ TEST_F(FileRewriteTest, FileThatChangesLengthDuringTheRunFailsAndIsRefusedOnResu
         std::size_t length; // the file's length from then on
     };
     const Case cases[] = {
-        // The third stretch is read short.
-        {"cut inside a later stretch", FakeOperation::write, 2 * kStretch + 100},
-        // The second stretch was read whole; writing it back would lengthen the cut file.
-        {"cut inside a stretch already read", FakeOperation::synchronise, kStretch + 10},
+        // The third zone is read short.
+        {"cut inside a later zone", FakeOperation::write, 2 * kZone + 100},
+        // The second zone was read whole; writing it back would lengthen the cut file.
+        {"cut inside a zone already read", FakeOperation::synchronise, kZone + 10},
         {"grown", FakeOperation::write, kLength + 300},
     };
     for (const auto& c : cases) {
@@ -299,7 +300,7 @@ TEST_F(FileRewriteTest, FailureInTheFirstBlockShowsOneGlyph)
         fresh.add_file(kDataPath, random_bytes<Bytes>(3 << 20, 3));
         fresh.fail_call(c.operation, 1, FileError::io, kDataPath);
         auto command = command_of(Cipher::binary, {5.0f});
-        command.stretch_size = kStretchSize;
+        command.sizes = SweepSizes{};
         const EngineRun run = run_engine(fresh, command);
         EXPECT_EQ(run.status, 57);
         expect_report_after(run.output, "Busy flipping bits in file \\DATA.BIN \xE0\x18", c.message);
@@ -332,8 +333,8 @@ TEST_F(FileRewriteTest, JournalHoldsNeitherPensNorSeeds)
                 little[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(value >> (8 * index));
                 big[static_cast<std::size_t>(width - 1 - index)] = static_cast<std::uint8_t>(value >> (8 * index));
             }
-            EXPECT_EQ(std::ranges::search(journal, little).begin(), journal.end()) << pen;
-            EXPECT_EQ(std::ranges::search(journal, big).begin(), journal.end()) << pen;
+            EXPECT_EQ(std::search(journal.begin(), journal.end(), little.begin(), little.end()), journal.end()) << pen;
+            EXPECT_EQ(std::search(journal.begin(), journal.end(), big.begin(), big.end()), journal.end()) << pen;
         }
     }
 }

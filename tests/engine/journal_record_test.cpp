@@ -21,7 +21,7 @@ JournalRecord sample_record()
     }
     record.file = {.device = 0x0102030405060708, .inode = 0x1112131415161718};
     record.length = (std::uint64_t{5} << 32) + 3000;
-    record.stretch_size = 1 << 20;
+    record.zone_size = 1 << 20;
     record.position = std::uint64_t{5} << 32;
     record.key_index = 0xFEDCBA9876543210;
     record.zone_digest = 0xAAAA5555AAAA5555;
@@ -46,7 +46,7 @@ void expect_same(const JournalRecord& read, const JournalRecord& written)
     EXPECT_EQ(read.pens, written.pens);
     EXPECT_EQ(read.file, written.file);
     EXPECT_EQ(read.length, written.length);
-    EXPECT_EQ(read.stretch_size, written.stretch_size);
+    EXPECT_EQ(read.zone_size, written.zone_size);
     EXPECT_EQ(read.position, written.position);
     EXPECT_EQ(read.key_index, written.key_index);
     EXPECT_EQ(read.zone_digest, written.zone_digest);
@@ -87,8 +87,8 @@ TEST(JournalRecord, AnyChangedByteMakesItUnreadable)
 TEST(JournalRecord, FieldsThatDescribeNoZoneAreRefused)
 {
     const std::pair<const char*, std::function<void(JournalRecord&)>> cases[] = {
-        {"stretch not whole sectors", [](JournalRecord& r) { r.stretch_size += 1; }},
-        {"stretch too large", [](JournalRecord& r) { r.stretch_size = kLargestStretch * 2; }},
+        {"stretch not whole sectors", [](JournalRecord& r) { r.zone_size += 1; }},
+        {"stretch too large", [](JournalRecord& r) { r.zone_size = kLargestZone * 2; }},
         {"zone not at a stretch", [](JournalRecord& r) { r.position += 512; }},
         {"zone past the end", [](JournalRecord& r) { r.length = r.position; }},
         {"sums for another zone size", [](JournalRecord& r) { r.old_sums.pop_back(); }},
@@ -104,9 +104,9 @@ TEST(JournalRecord, FieldsThatDescribeNoZoneAreRefused)
 TEST(JournalRecord, TheLargestRecordFitsItsSlotAndSlotsArePages)
 {
     JournalRecord record = sample_record();
-    record.stretch_size = kLargestStretch;
-    record.length = record.position + kLargestStretch;
-    record.old_sums.assign(kLargestStretch / kSectorSize, 7);
+    record.zone_size = kLargestZone;
+    record.length = record.position + kLargestZone;
+    record.old_sums.assign(kLargestZone / kSectorSize, 7);
     std::vector<std::uint8_t> bytes;
     encode_record(record, bytes);
     EXPECT_LE(bytes.size(), kSlotSize);

@@ -24,7 +24,8 @@ using testing::FakeFileSystem;
 using testing::FakeOperation;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t kStretch = 1024;
+constexpr SweepSizes kSizes{.zone = 1024, .stretch = 512};
+constexpr std::size_t kZone = kSizes.zone;
 
 // Records each stretch it is handed and adds one to every byte, so that the write shows. Its
 // key index runs on by the bytes of the stretch from 33 up, as a cipher's may run on by less
@@ -82,7 +83,7 @@ protected:
             Console console(terminal);
             BlockFile files(file_system);
             files.open_binary("\\DATA ", 1);
-            PassEngine engine(files, console, kStretch);
+            PassEngine engine(files, console, kSizes);
             if (skip > 0)
                 engine.skip_to(skip, skip_key_index);
             EXPECT_EQ(engine.run_passes(1, pens_of(passes), transform), SweepEnd::finished);
@@ -101,11 +102,9 @@ TEST_F(PassEngineTest, TransformsEachStretchOnceFromTheKeyIndexBeforeIt)
     add_data(2600);
     sweep(3);
     const Bytes original = pattern_bytes(2600);
-    const std::vector<RecordingTransform::Call> expected{
-        {1024, 0},
-        {1024, drawing_in(original, 0, 1024)},
-        {552, drawing_in(original, 0, 2048)},
-    };
+    std::vector<RecordingTransform::Call> expected;
+    for (std::size_t begin = 0; begin < original.size(); begin += kSizes.stretch)
+        expected.push_back({std::min(kSizes.stretch, original.size() - begin), drawing_in(original, 0, begin)});
     EXPECT_EQ(transform.calls, expected);
     Bytes once = original;
     for (auto& byte : once)
@@ -117,7 +116,8 @@ TEST_F(PassEngineTest, GoesOnFromWhereAnEarlierSweepStopped)
 {
     add_data(3000);
     sweep(1, 2048, 77);
-    EXPECT_EQ(transform.calls, (std::vector<RecordingTransform::Call>{{952, 77}}));
+    EXPECT_EQ(transform.calls, (std::vector<RecordingTransform::Call>{
+                                   {512, 77}, {440, 77 + drawing_in(pattern_bytes(3000), 2048, 2560)}}));
     const Bytes original = pattern_bytes(3000);
     const Bytes& after = file_system.contents("/DATA");
     EXPECT_TRUE(std::equal(original.begin(), original.begin() + 2048, after.begin()));
@@ -144,7 +144,7 @@ TEST_F(PassEngineTest, PrintsTheGlyphsOfPassAfterPass)
 
 TEST_F(PassEngineTest, GlyphsNeverRunAheadOfTheBytesWritten)
 {
-    const std::size_t length = 5 * kStretch + 300;
+    const std::size_t length = 5 * kZone + 300;
     add_data(length);
     struct Moment {
         FakeOperation operation;
@@ -164,7 +164,7 @@ TEST_F(PassEngineTest, GlyphsNeverRunAheadOfTheBytesWritten)
         console = &shown;
         BlockFile files(file_system);
         files.open_binary("\\DATA ", 1);
-        PassEngine(files, shown, kStretch).run_passes(1, pens_of(2), transform);
+        PassEngine(files, shown, kSizes).run_passes(1, pens_of(2), transform);
         files.close_all();
         console = nullptr;
     }
@@ -177,8 +177,8 @@ TEST_F(PassEngineTest, GlyphsNeverRunAheadOfTheBytesWritten)
         // before it and one for the block being worked on, never more. The output holds no
         // line end before 80 glyphs, so its size counts them.
         EXPECT_LE(moment.glyphs, static_cast<std::size_t>(moment.offset) / 512 + 1);
-        // And when a stretch is written, the ones before it are shown in full.
-        if (moment.operation == FakeOperation::write) {
+        // And when a zone is written, everything before it is shown.
+        if (moment.operation == FakeOperation::write && moment.offset % kZone == 0) {
             EXPECT_EQ(moment.glyphs, static_cast<std::size_t>(moment.offset) / 512 + 1);
         }
     }
@@ -189,7 +189,7 @@ TEST_F(PassEngineTest, FailureNamesTheCallThatMetIt)
 {
     const auto failing_line = [](FakeOperation operation) {
         FakeFileSystem fresh;
-        fresh.add_file("/DATA", pattern_bytes(3 * kStretch));
+        fresh.add_file("/DATA", pattern_bytes(3 * kZone));
         fresh.fail_call(operation, 2, FileError::io, "/DATA");
         testing::FakeTerminal quiet;
         Console console(quiet);
@@ -197,7 +197,7 @@ TEST_F(PassEngineTest, FailureNamesTheCallThatMetIt)
         files.open_binary("\\DATA ", 1);
         RecordingTransform transform;
         try {
-            PassEngine(files, console, kStretch).run_passes(1, pens_of(1), transform);
+            PassEngine(files, console, kSizes).run_passes(1, pens_of(1), transform);
         } catch (const RunTimeFailure& failure) {
             EXPECT_EQ(failure.number(), 57);
             EXPECT_TRUE(std::string_view(failure.site().file_name()).ends_with("pass_engine.cpp"));

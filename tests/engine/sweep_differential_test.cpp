@@ -1,5 +1,5 @@
 // The sweep's bytes against pass after pass over the whole file with the per-pass ciphers,
-// for both tools and one to ten pens, at the sizes where blocks, stretches and the key
+// for both tools and one to ten pens, at the sizes where blocks, stretches, zones and the key
 // stream's period of 2^24 begin and end, and past 4 GiB on a real sparse file.
 #include "binary_tool/byte_stretch.h"
 #include "core/console/console.h"
@@ -8,9 +8,9 @@
 #include "core/tool/pen_list.h"
 #include "engine/pass_engine.h"
 #include "tests/engine/engine_run.h"
-#include "tests/support/random_bytes.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/fake_terminal.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/scratch_directory.h"
 #include "text_tool/text_stretch.h"
 
@@ -28,12 +28,12 @@ constexpr std::uint64_t kPeriod = std::uint64_t{1} << 24;
 
 const std::vector<float> kPens{1234.5f, 3.0f, 0.001f, 77.0f, 2.5f, 1e20f, 6.0f, 0.3f, 8.0f, 9.75f};
 
-EngineCommand command_of(Cipher cipher, int pens, std::size_t stretch_size)
+EngineCommand command_of(Cipher cipher, int pens, SweepSizes sizes)
 {
     return {.cipher = cipher,
             .pens = std::vector<float>(kPens.begin(), kPens.begin() + pens),
             .name = "\\DATA.BIN ",
-            .stretch_size = stretch_size};
+            .sizes = sizes};
 }
 
 void expect_same_as_pass_by_pass(const EngineCommand& command, const Bytes& original)
@@ -47,54 +47,46 @@ void expect_same_as_pass_by_pass(const EngineCommand& command, const Bytes& orig
 
 TEST(SweepDifferential, SmallSizesWithOneToTenPens)
 {
-    constexpr std::size_t kStretch = 4096;
-    const std::size_t sizes[] = {0,
-                                 1,
-                                 511,
-                                 512,
-                                 513,
-                                 1024,
-                                 kStretch - 1,
-                                 kStretch,
-                                 kStretch + 1,
-                                 2 * kStretch - 511,
-                                 3 * kStretch,
-                                 3 * kStretch + 513};
+    constexpr SweepSizes kSizes{.zone = 4096, .stretch = 1024};
+    constexpr std::size_t kZone = kSizes.zone;
+    const std::size_t sizes[] = {
+        0, 1, 511, 512, 513, 1024, 1025, kZone - 1, kZone, kZone + 1, 2 * kZone - 511, 3 * kZone, 3 * kZone + 513};
     for (const Cipher cipher : {Cipher::binary, Cipher::text_encrypt, Cipher::text_decrypt}) {
         for (int pens = 1; pens <= 10; ++pens) {
             for (const std::size_t size : sizes) {
                 SCOPED_TRACE(::testing::Message()
                              << "cipher " << static_cast<int>(cipher) << ", " << pens << " pens, " << size << " bytes");
-                expect_same_as_pass_by_pass(command_of(cipher, pens, kStretch), random_bytes<Bytes>(size, 21));
+                expect_same_as_pass_by_pass(command_of(cipher, pens, kSizes), random_bytes<Bytes>(size, 21));
             }
         }
     }
 }
 
-TEST(SweepDifferential, AroundTheStretchAndTheKeyStreamPeriod)
+TEST(SweepDifferential, AroundTheZoneAndTheKeyStreamPeriod)
 {
     // Text of printable bytes only, so that every byte draws a key and the text cipher's key
     // index passes 2^24 where the binary cipher's does.
     Bytes printable = random_bytes<Bytes>(kPeriod + 1, 22);
     for (auto& byte : printable)
         byte = static_cast<std::uint8_t>(33 + byte % 95);
-    const std::uint64_t sizes[] = {kStretchSize - 1, kStretchSize + 1, kPeriod - 1, kPeriod, kPeriod + 1};
+    constexpr std::uint64_t kZone = SweepSizes{}.zone;
+    const std::uint64_t sizes[] = {kZone - 1, kZone + 1, kPeriod - 1, kPeriod, kPeriod + 1};
     for (const Cipher cipher : {Cipher::binary, Cipher::text_encrypt}) {
         for (const std::uint64_t size : sizes) {
             SCOPED_TRACE(::testing::Message() << "cipher " << static_cast<int>(cipher) << ", " << size << " bytes");
             const Bytes original(printable.begin(), printable.begin() + static_cast<std::ptrdiff_t>(size));
-            expect_same_as_pass_by_pass(command_of(cipher, 2, kStretchSize), original);
+            expect_same_as_pass_by_pass(command_of(cipher, 2, SweepSizes{}), original);
         }
     }
 }
 
 TEST(SweepDifferential, PastFourGibibytesOnASparseFile)
 {
-    // Only the stretches around 4 GiB are swept, as a sweep that goes on from an earlier one
+    // Only the zones around 4 GiB are swept, as a sweep that goes on from an earlier one
     // does, so the test writes a few MiB of a file of more than 4 GiB.
-    constexpr std::size_t kStretch = 1 << 20;
-    constexpr std::uint64_t kStart = (std::uint64_t{1} << 32) - 2 * kStretch;
-    constexpr std::uint64_t kLength = (std::uint64_t{1} << 32) + kStretch + 777;
+    constexpr SweepSizes kSizes{.zone = 1 << 20, .stretch = 1 << 18};
+    constexpr std::uint64_t kStart = (std::uint64_t{1} << 32) - 2 * kSizes.zone;
+    constexpr std::uint64_t kLength = (std::uint64_t{1} << 32) + kSizes.zone + 777;
     Bytes written = random_bytes<Bytes>(static_cast<std::size_t>(kLength - kStart), 23);
     ScratchDirectory directory;
     const auto path = directory / "HUGE.DAT";
@@ -107,7 +99,7 @@ TEST(SweepDifferential, PastFourGibibytesOnASparseFile)
 
     for (const Cipher cipher : {Cipher::binary, Cipher::text_encrypt}) {
         SCOPED_TRACE(static_cast<int>(cipher));
-        const auto command = command_of(cipher, 3, kStretch);
+        const auto command = command_of(cipher, 3, kSizes);
         PenList pens;
         for (const float pen : command.pens)
             pens.add(pen);
@@ -123,7 +115,7 @@ TEST(SweepDifferential, PastFourGibibytesOnASparseFile)
             Console console(terminal);
             BlockFile files(host);
             files.open_binary(path.string() + " ", 1);
-            PassEngine engine(files, console, kStretch);
+            PassEngine engine(files, console, kSizes);
             engine.skip_to(kStart, key_index);
             ASSERT_EQ(engine.run_passes(1, pens, transform), SweepEnd::finished);
             files.close_all();

@@ -1,7 +1,28 @@
 // Expected bytes for end-to-end checks.
 #include "tests/support/expected_output.h"
 
+#include "tests/support/cipher_reference.h"
+
+#include <bit>
+
 namespace vrlx::testing {
+
+namespace {
+
+std::vector<float> pens_of(std::span<const std::uint32_t> pen_patterns)
+{
+    std::vector<float> pens;
+    for (const std::uint32_t pattern : pen_patterns)
+        pens.push_back(std::bit_cast<float>(pattern));
+    return pens;
+}
+
+std::span<std::uint8_t> as_bytes(std::string& data)
+{
+    return {reinterpret_cast<std::uint8_t*>(data.data()), data.size()};
+}
+
+} // namespace
 
 RedirectedLine& RedirectedLine::item(std::string_view text)
 {
@@ -78,15 +99,8 @@ std::string progress_line(std::string_view name_with_blank, std::uint64_t length
 
 std::string xor_with_pens(std::string data, std::span<const std::uint32_t> pen_patterns)
 {
-    for (const std::uint32_t pattern : pen_patterns) {
-        const std::uint32_t negated = pattern | 0x80000000u;
-        std::uint32_t state = ((negated & 0xFFFFFFu) + (negated >> 24)) & 0xFFFFFFu;
-        state = (state * 16598013u + 12820163u) & 0xFFFFFFu;
-        for (char& byte : data) {
-            state = (state * 16598013u + 12820163u) & 0xFFFFFFu;
-            byte = static_cast<char>(static_cast<std::uint8_t>(byte) ^ (state >> 16));
-        }
-    }
+    const std::vector<float> pens = pens_of(pen_patterns);
+    reference_byte_passes(as_bytes(data), pens);
     return data;
 }
 
@@ -96,24 +110,9 @@ namespace vrlx::testing {
 
 std::string shift_with_pens(std::string data, std::span<const std::uint32_t> pen_patterns, TextDirection direction)
 {
-    for (const std::uint32_t pattern : pen_patterns) {
-        const std::uint32_t negated = pattern | 0x80000000u;
-        std::uint32_t state = ((negated & 0xFFFFFFu) + (negated >> 24)) & 0xFFFFFFu;
-        state = (state * 16598013u + 12820163u) & 0xFFFFFFu;
-        for (char& byte : data) {
-            const int code = static_cast<std::uint8_t>(byte) % 128;
-            if (code <= 32) {
-                byte = static_cast<char>(code);
-                continue;
-            }
-            const int low = code < 64 ? 33 : code < 96 ? 64 : 96;
-            const int size = low == 33 ? 31 : 32;
-            state = (state * 16598013u + 12820163u) & 0xFFFFFFu;
-            const int key = static_cast<int>((static_cast<std::uint64_t>(size) * state) >> 24);
-            const int step = direction == TextDirection::encrypt ? key : size - key;
-            byte = static_cast<char>(low + (code - low + step) % size);
-        }
-    }
+    const std::vector<float> pens = pens_of(pen_patterns);
+    reference_text_passes(as_bytes(data), pens,
+                          direction == TextDirection::encrypt ? TextMode::encrypt : TextMode::decrypt);
     return data;
 }
 

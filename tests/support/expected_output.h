@@ -32,8 +32,7 @@ std::vector<std::uint8_t> pass_glyphs(std::uint64_t length, int passes);
 // "Busy flipping bits in file ", the name, and every glyph up to the line end of a normal run.
 std::string progress_line(std::string_view name_with_blank, std::uint64_t length, int passes);
 
-// Exclusive-or with the key bytes of each pen pattern in turn, the generator written out
-// here again so that it checks the tool's own.
+// Exclusive-or with the key bytes of each pen pattern in turn, from the reference model.
 std::string xor_with_pens(std::string data, std::span<const std::uint32_t> pen_patterns);
 
 } // namespace vrlx::testing
@@ -42,7 +41,7 @@ namespace vrlx::testing {
 
 enum class TextDirection { encrypt, decrypt };
 
-// The text tool's passes, written out again from the cyclic-shift form of the class rules.
+// The text tool's passes, from the reference model.
 std::string shift_with_pens(std::string data, std::span<const std::uint32_t> pen_patterns, TextDirection direction);
 
 } // namespace vrlx::testing

@@ -1,23 +1,10 @@
-// The class shift at its wrap points, its use of the key stream, and its arithmetic against
-// the cyclic form it amounts to.
+// The class shift at its wrap points, and against the cyclic form it amounts to.
 #include "text_tool/text_cipher.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-
 namespace vrlx {
 namespace {
-
-// A stream whose next key value for `size` is `key`: walked from state 0 until that value
-// comes up, which the full period guarantees.
-KeyStream stream_about_to_draw(int size, int key)
-{
-    std::uint32_t state = 0;
-    while (KeyStream::key_from_state(size, KeyStream::advance(state)) != key)
-        state = KeyStream::advance(state);
-    return KeyStream(state);
-}
 
 struct ShiftCase {
     TextMode mode;
@@ -44,27 +31,13 @@ TEST(TextCipher, ShiftsWithinTheClassOfTheIncomingCode)
         {TextMode::encrypt, 33, 0, 33, "key value 0 leaves the code"},
         {TextMode::decrypt, 64, 0, 64, "key value 0 leaves the code"},
         {TextMode::encrypt, 127, 0, 127, "key value 0 leaves the code"},
+        {TextMode::encrypt, 32, 0, 32, "the blank is in no class"},
+        {TextMode::decrypt, 0, 0, 0, "nor is a control character"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         SCOPED_TRACE(testing::Message() << "code " << c.code << ", key " << c.key);
-        // The first class draws from 31 key values, the other two from 32.
-        KeyStream stream = stream_about_to_draw(c.code <= 63 ? 31 : 32, c.key);
-        const std::uint32_t before = stream.state();
-        EXPECT_EQ(text_cipher(c.code, c.mode, stream), c.expected);
-        EXPECT_EQ(stream.state(), KeyStream::advance(before)) << "one step per shifted code";
-    }
-}
-
-TEST(TextCipher, LeavesControlCharactersAndTheBlankWithoutDrawing)
-{
-    for (const TextMode mode : {TextMode::encrypt, TextMode::decrypt}) {
-        for (int code = 0; code <= 32; ++code) {
-            SCOPED_TRACE(code);
-            KeyStream stream(0x5A5A5A);
-            EXPECT_EQ(text_cipher(code, mode, stream), code);
-            EXPECT_EQ(stream.state(), 0x5A5A5Au);
-        }
+        EXPECT_EQ(shift_code(c.code, c.mode, c.key), c.expected);
     }
 }
 
@@ -76,6 +49,8 @@ TEST(TextCipher, ShiftIsCyclicInEveryClassForEveryKey)
     };
     for (const Class code_class : {Class{33, 31}, Class{64, 32}, Class{96, 32}}) {
         for (int code = code_class.low; code < code_class.low + code_class.size; ++code) {
+            ASSERT_EQ(class_low(code), code_class.low);
+            ASSERT_EQ(class_size(code), code_class.size);
             for (int key = 0; key < code_class.size; ++key) {
                 SCOPED_TRACE(testing::Message() << "code " << code << ", key " << key);
                 const int offset = code - code_class.low;
@@ -83,6 +58,8 @@ TEST(TextCipher, ShiftIsCyclicInEveryClassForEveryKey)
                 const int backwards = code_class.low + (offset - key + code_class.size) % code_class.size;
                 ASSERT_EQ(shift_code(code, TextMode::encrypt, key), forwards);
                 ASSERT_EQ(shift_code(code, TextMode::decrypt, key), backwards);
+                // What lets the kernels decrypt by shifting forwards.
+                ASSERT_EQ(shift_code(code, TextMode::encrypt, inverse_key(key, code_class.size)), backwards);
             }
         }
     }

@@ -1,53 +1,29 @@
-// The text transform's block form against the cipher one code at a time, and mode D undoing
-// mode E apart from the eighth bit.
+// The text transform for one pass against the reference one code at a time, and mode D
+// undoing mode E apart from the eighth bit.
 #include "text_tool/text_transform.h"
 
 #include "tests/support/block_form_check.h"
+#include "tests/support/cipher_reference.h"
+#include "tests/support/random_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace vrlx {
 namespace {
-
-// Bytes of every kind in runs, as text files have them: control bytes, blanks, printable
-// codes and bytes with the eighth bit set, some of those above 160 and so printable once
-// reduced.
-std::vector<std::uint8_t> mixed_bytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_int_distribution<int> kind(0, 3);
-    std::uniform_int_distribution<int> run(1, 12);
-    std::uniform_int_distribution<int> control(0, 31);
-    std::uniform_int_distribution<int> printable(33, 127);
-    std::uniform_int_distribution<int> high(128, 255);
-    std::vector<std::uint8_t> bytes;
-    while (bytes.size() < count) {
-        const int chosen = kind(generator);
-        for (int i = run(generator); i > 0 && bytes.size() < count; --i) {
-            const int value = chosen == 0   ? control(generator)
-                              : chosen == 1 ? 32
-                              : chosen == 2 ? printable(generator)
-                                            : high(generator);
-            bytes.push_back(static_cast<std::uint8_t>(value));
-        }
-    }
-    return bytes;
-}
 
 TEST(TextTransform, BlockFormMatchesTheCipherOneCodeAtATime)
 {
     for (const TextMode mode : {TextMode::encrypt, TextMode::decrypt}) {
         SCOPED_TRACE(mode == TextMode::encrypt ? "mode E" : "mode D");
         TextTransform transform(mode);
-        const auto per_byte = [mode](std::uint8_t byte, KeyStream& stream) {
-            return static_cast<std::uint8_t>(text_cipher(byte % 128, mode, stream));
+        const auto per_byte = [mode](std::uint8_t byte, testing::ReferenceKeyStream& stream) {
+            return testing::reference_text_cipher(byte, mode, stream);
         };
-        testing::expect_block_form_matches(transform, per_byte, mixed_bytes(6000, 4), 0xABCDEF);
+        testing::expect_block_form_matches(transform, per_byte, testing::mixed_text_bytes(20000, 4), 0xABCDEF);
     }
 }
 

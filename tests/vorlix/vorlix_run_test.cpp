@@ -1,7 +1,7 @@
 // The whole program over fakes: what reaches the files, the streams and the exit status.
-#include "core/keys/key_stream.h"
 #include "core/numbers/number_reader.h"
 #include "core/numbers/single_conversion.h"
+#include "tests/support/cipher_reference.h"
 #include "tests/vorlix/fake_host.h"
 #include "text_tool/text_cipher.h"
 
@@ -17,26 +17,24 @@ using testing::bytes_of;
 using testing::FakeHost;
 using testing::text_of;
 
+std::vector<float> pens_of(const std::vector<std::string>& words)
+{
+    std::vector<float> pens;
+    for (const auto& word : words)
+        pens.push_back(to_single(read_number(word + " ")));
+    return pens;
+}
+
 // Pass after pass, one key value a byte, as the legacy tools draw them.
 Bytes legacy_binary(Bytes bytes, const std::vector<std::string>& pens)
 {
-    for (const auto& pen : pens) {
-        KeyStream stream;
-        stream.seed_from_pen(to_single(read_number(pen + " ")));
-        for (auto& byte : bytes)
-            byte = static_cast<std::uint8_t>(byte ^ stream.key_value(256));
-    }
+    testing::reference_byte_passes(bytes, pens_of(pens));
     return bytes;
 }
 
 Bytes legacy_text(Bytes bytes, const std::vector<std::string>& pens, TextMode mode)
 {
-    for (const auto& pen : pens) {
-        KeyStream stream;
-        stream.seed_from_pen(to_single(read_number(pen + " ")));
-        for (auto& byte : bytes)
-            byte = static_cast<std::uint8_t>(text_cipher(byte & 0x7F, mode, stream));
-    }
+    testing::reference_text_passes(bytes, pens_of(pens), mode);
     return bytes;
 }
 

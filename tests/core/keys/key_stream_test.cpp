@@ -1,6 +1,8 @@
-// The generator against the published states and key values, and its block forms against
-// drawing one value at a time.
+// The generator against the published states and key values, and its jumps against single
+// steps and against the tests' own model.
 #include "core/keys/key_stream.h"
+
+#include "tests/support/cipher_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +29,7 @@ TEST(KeyStream, AdvancesAndDrawsTheTabulatedKeyValues)
         {0xFFFFFF, 0xC65AC6, 198, 24, 24},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.state);
+        SCOPED_TRACE(::testing::Message() << std::hex << c.state);
         EXPECT_EQ(KeyStream::advance(c.state), c.advanced);
         KeyStream a(c.state), b(c.state), d(c.state);
         EXPECT_EQ(a.key_value(256), c.key256);
@@ -148,35 +150,6 @@ TEST(KeyStream, HasTheFullPeriod)
     EXPECT_EQ(state, 0u);
 }
 
-TEST(KeyStream, BlockDrawsMatchOneByOneDraws)
-{
-    for (const int k : {31, 32, 256}) {
-        for (const std::size_t count : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 511u, 512u, 4099u}) {
-            SCOPED_TRACE(testing::Message() << "k=" << k << " count=" << count);
-            KeyStream single(0xABCDEF), block(0xABCDEF);
-            std::vector<std::uint8_t> values(count);
-            block.fill_key_values(k, values);
-            for (std::size_t i = 0; i < count; ++i)
-                ASSERT_EQ(values[i], single.key_value(k)) << i;
-            EXPECT_EQ(block.state(), single.state());
-            // The stream runs on from where the block left it.
-            EXPECT_EQ(block.key_value(k), single.key_value(k));
-        }
-    }
-}
-
-TEST(KeyStream, BlockStatesMatchOneByOneAdvances)
-{
-    KeyStream single(7), block(7);
-    std::vector<std::uint32_t> states(1000);
-    block.fill_states(states);
-    for (const std::uint32_t state : states) {
-        single.next_fraction();
-        ASSERT_EQ(state, single.state());
-    }
-    EXPECT_EQ(block.state(), single.state());
-}
-
 TEST(KeyStream, AdvanceByNMatchesNSingleSteps)
 {
     // Counts around the powers of two that the squaring walks, and past the period.
@@ -206,6 +179,27 @@ TEST(KeyStream, AdvanceByNMatchesNSingleSteps)
             stream.advance(count);
             EXPECT_EQ(stream.state(), stepped);
         }
+    }
+}
+
+TEST(KeyStream, StateForAKeyIndexIsTheStateOfThatDraw)
+{
+    const std::uint64_t indices[] = {
+        0, 1, 2, 999, (1u << 24) - 1, 1u << 24, (std::uint64_t{1} << 32) + 7, ~std::uint64_t{0}};
+    for (const float pen : {1.0f, 2.5f, 1.0e-44f, 3.0e38f}) {
+        for (const std::uint64_t index : indices) {
+            SCOPED_TRACE(::testing::Message() << pen << " at " << index);
+            testing::ReferenceKeyStream model(pen);
+            model.skip(index);
+            model.next_key(256);
+            EXPECT_EQ(KeyStream::state_for_key(pen, index), model.state());
+        }
+        // And the model's jump is the model's own steps.
+        testing::ReferenceKeyStream jumped(pen), stepped(pen);
+        jumped.skip(5000);
+        for (int i = 0; i < 5000; ++i)
+            stepped.next_key(256);
+        EXPECT_EQ(jumped.state(), stepped.state());
     }
 }
 
