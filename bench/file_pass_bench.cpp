@@ -75,7 +75,10 @@ void sweep(benchmark::State& state, Transform kind, Journalled journalled)
         Console console(terminal);
         BlockFile files(file_system);
         if (journalled == Journalled::yes) {
-            rewrite_file(console, files, platform, name, {"BENCH", ""}, pens, {}, *transform);
+            files.open_input(name, 1);
+            const FoundFile found = files.found(1);
+            files.close_all();
+            rewrite_file(console, files, platform, name, found, {"BENCH", ""}, pens, {}, *transform);
         } else {
             files.open_binary(name, 1);
             PassEngine(files, console).run_passes(1, pens, *transform);

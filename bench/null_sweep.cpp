@@ -52,7 +52,10 @@ int main(int argc, char** argv)
     vrlx::BlockFile files(file_system);
     NullTransform transform;
     try {
-        return vrlx::rewrite_file(console, files, platform, name, {"BENCH", ""}, pens, {}, transform, sizes);
+        files.open_input(name, 1);
+        const vrlx::FoundFile found = files.found(1);
+        files.close_all();
+        return vrlx::rewrite_file(console, files, platform, name, found, {"BENCH", ""}, pens, {}, transform, sizes);
     } catch (const vrlx::RunTimeFailure& failure) {
         return vrlx::end_after_failure(console, files, terminal, "module BENCH", failure);
     }

@@ -40,6 +40,8 @@ int run_binary_tool(Platform& platform)
         const Text file_name = text_left(working, blank);
 
         files.open_input(file_name, 1);
+        // The run rewrites the file found here, whatever the name comes to mean meanwhile.
+        const FoundFile checked = files.found(1);
         files.close_all();
 
         PenWords words(text_right(working, text_length(working) - blank));
@@ -59,7 +61,8 @@ int run_binary_tool(Platform& platform)
         } while (!words.done());
 
         ByteStretchTransform transform(pens);
-        return rewrite_file(console, files, platform, file_name, {"VRLX", ""}, pens, kNoticeBlock, transform);
+        return rewrite_file(console, files, platform, file_name, checked, {"VRLX", ""}, pens, kNoticeBlock, transform,
+                            sweep_sizes(platform));
     } catch (const RunTimeFailure& failure) {
         return end_after_failure(console, files, platform.terminal, kFailurePlace, failure);
     }

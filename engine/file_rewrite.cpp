@@ -25,12 +25,22 @@ constexpr std::string_view kInterrupted = "Interrupted. The same command line fi
 
 } // namespace
 
-int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name, RunKind kind,
-                 const PenList& pens, std::span<const std::string_view> notice_block, StretchTransform& transform,
-                 SweepSizes sizes)
+SweepSizes sweep_sizes(const Platform& platform)
+{
+    SweepSizes sizes;
+    if (platform.zone_size != 0)
+        sizes.zone = platform.zone_size;
+    if (platform.stretch_size != 0)
+        sizes.stretch = platform.stretch_size;
+    return sizes;
+}
+
+int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name,
+                 const FoundFile& file, RunKind kind, const PenList& pens,
+                 std::span<const std::string_view> notice_block, StretchTransform& transform, SweepSizes sizes)
 {
     constexpr int kFileNumber = 1;
-    files.open_binary(file_name, kFileNumber);
+    files.reopen_binary(file, kFileNumber);
     JournalRecord run;
     run.tool = kind.tool;
     run.mode = kind.mode;
@@ -89,11 +99,12 @@ int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::st
         return kExitNormal;
     }
     // Every byte is durable by now. The end is shown before the journal goes, so that a run
-    // whose end was not shown is always one that the same command line finishes.
+    // whose end was not shown is always one that the same command line finishes; the file is
+    // closed before, so that a run whose close fails keeps the journal that says it is done.
     console.print_text(std::string(2, static_cast<char>(kProgressEndGlyph)), LineEnd::with);
     console.flush();
-    journal.remove();
     files.close_all();
+    journal.remove();
     return kExitNormal;
 }
 

@@ -1,4 +1,5 @@
-// The common last stretch of both tools: open for binary access, the journal of an earlier
+// The common last stretch of both tools: the file the existence check found opened again for
+// binary access, the journal of an earlier
 // run if one is there, the notice block, the busy line, every pass, close, and the end of the
 // progress line.
 #pragma once
@@ -11,6 +12,7 @@
 namespace vrlx {
 
 class BlockFile;
+struct FoundFile;
 class Console;
 class PenList;
 class StretchTransform;
@@ -26,9 +28,14 @@ struct RunKind {
 // the same command line finishes it.
 inline constexpr int kExitInterrupted = 143;
 
-// Gives the exit status of a run that was not refused: kExitNormal, or kExitInterrupted.
-int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name, RunKind kind,
-                 const PenList& pens, std::span<const std::string_view> notice_block, StretchTransform& transform,
-                 SweepSizes sizes = {});
+// Rewrites `file`, which an existence check found under `file_name`, and no other. Gives the
+// exit status of a run that was not refused: kExitNormal, or kExitInterrupted. A platform
+// that gives sweep sizes of its own (tests) has them used.
+// The engine's sizes, or those the platform gives instead.
+SweepSizes sweep_sizes(const Platform& platform);
+
+int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name,
+                 const FoundFile& file, RunKind kind, const PenList& pens,
+                 std::span<const std::string_view> notice_block, StretchTransform& transform, SweepSizes sizes = {});
 
 } // namespace vrlx

@@ -51,7 +51,8 @@ std::string_view Journal::name() const
 
 Journal::Found Journal::look(CallSite site)
 {
-    const auto opened = m_file_system.open(m_path, {.access = FileAccess::read_write, .links = FileLinks::no_follow});
+    const auto opened =
+        open_fully(m_file_system, m_path, {.access = FileAccess::read_write, .links = FileLinks::no_follow});
     if (opened.error == FileError::no_such_entry)
         return Found::nothing;
     if (opened.error != FileError::none)
@@ -66,7 +67,7 @@ Journal::Found Journal::look(CallSite site)
     std::optional<JournalRecord> latest;
     for (std::uint64_t index = 0; index < 2; ++index) {
         const auto offset = static_cast<std::int64_t>(slot_offset(index));
-        if (const FileError error = read_fully(m_file_system, m_handle, offset, slot); error != FileError::none)
+        if (const FileError error = read_fully(m_file_system, m_handle, offset, slot).error; error != FileError::none)
             fail(error, FileOperation::transfer, site);
         auto record = decode_record(slot);
         if (record && (!latest || record->sequence > latest->sequence))
@@ -96,8 +97,8 @@ void Journal::discard(CallSite site)
 
 bool Journal::create(CallSite site)
 {
-    const auto opened = m_file_system.open(
-        m_path,
+    const auto opened = open_fully(
+        m_file_system, m_path,
         {.access = FileAccess::read_write, .creation = FileCreation::create_exclusive, .links = FileLinks::no_follow});
     if (refuses_new_files(opened.error))
         return false;

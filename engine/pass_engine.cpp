@@ -4,6 +4,7 @@
 // first to be durable.
 #include "engine/pass_engine.h"
 
+#include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
 #include "core/platform/interruption.h"
 #include "core/tool/pen_list.h"
@@ -60,7 +61,7 @@ void PassEngine::read_zone(int file_number, std::uint64_t position, std::span<st
 {
     for (std::size_t begin = 0; begin < bytes.size(); begin += m_sizes.stretch) {
         const auto stretch = bytes.subspan(begin, std::min(m_sizes.stretch, bytes.size() - begin));
-        m_files.read_at(file_number, position_of(position + begin), stretch);
+        m_files.read_existing(file_number, position_of(position + begin), stretch);
     }
 }
 
@@ -124,7 +125,7 @@ PassEngine::Zone PassEngine::prepare(int file_number, std::uint64_t length, std:
     // Stretch by stretch, so that each is summed and transformed while it is in the caches.
     for (std::size_t begin = 0; begin < bytes.size(); begin += m_sizes.stretch) {
         const auto stretch = bytes.subspan(begin, std::min(m_sizes.stretch, bytes.size() - begin));
-        m_files.read_at(file_number, position_of(position + begin), stretch);
+        m_files.read_existing(file_number, position_of(position + begin), stretch);
         if (journalled())
             sector_sums(stretch, std::span(m_record.old_sums).subspan(begin / kSectorSize, sectors_in(stretch.size())));
         zone.key_after = transform.transform(stretch, zone.key_after);
@@ -160,6 +161,10 @@ SweepEnd PassEngine::run_passes(int file_number, const PenList& pens, StretchTra
             record(zone, m_start_previous_digest);
     }
     for (;;) {
+        // Another process may cut the file short at any time; the sweep never writes past its
+        // end, where the bytes written would make a file that never was.
+        if (m_files.length(file_number) < zone.position + zone.size)
+            throw RunTimeFailure(kFailurePermissionDenied);
         write_zone(file_number, zone);
         const std::uint64_t done = zone.position + zone.size;
         std::optional<Zone> next;
@@ -168,8 +173,12 @@ SweepEnd PassEngine::run_passes(int file_number, const PenList& pens, StretchTra
         if (journalled())
             m_files.synchronise(file_number);
         glyphs.show_done(done);
-        if (!next)
+        if (!next) {
+            // A file that grew or shrank meanwhile was changed by someone else during the run.
+            if (m_files.length(file_number) != length)
+                throw RunTimeFailure(kFailurePermissionDenied);
             return SweepEnd::finished;
+        }
         if (journalled() && m_interruption->requested())
             return SweepEnd::interrupted;
         if (journalled())

@@ -79,6 +79,8 @@ int run_text_tool(Platform& platform)
             }
             return number;
         }
+        // The run rewrites the file found here, whatever the name comes to mean meanwhile.
+        const FoundFile checked = files.found(1);
         files.close_all();
 
         PenWords words(text_right(working, text_length(working) - blank));
@@ -94,8 +96,8 @@ int run_text_tool(Platform& platform)
 
         const bool encrypt = text_compare(mode, "E") == 0;
         TextStretchTransform transform(encrypt ? TextMode::encrypt : TextMode::decrypt, pens);
-        return rewrite_file(console, files, platform, file_name, {"VRLXT", encrypt ? "E" : "D"}, pens, kNoticeBlock,
-                            transform);
+        return rewrite_file(console, files, platform, file_name, checked, {"VRLXT", encrypt ? "E" : "D"}, pens,
+                            kNoticeBlock, transform, sweep_sizes(platform));
     } catch (const RunTimeFailure& failure) {
         return end_after_failure(console, files, platform.terminal, kFailurePlace, failure);
     }

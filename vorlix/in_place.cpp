@@ -38,6 +38,8 @@ public:
     bool output_is_terminal() override { return false; }
     bool input_is_terminal() override { return false; }
     std::optional<TerminalSize> size() override { return std::nullopt; }
+    std::optional<FileIdentity> output_file() override { return std::nullopt; }
+    void divert_output_to_error() override {}
     void write_output(std::string_view bytes) override
     {
         for (const char byte : bytes) {

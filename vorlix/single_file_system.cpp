@@ -17,11 +17,12 @@ OpenResult SingleFileSystem::open(const std::string& path, OpenOptions options)
     return m_host.open(m_host_path, options);
 }
 
-DirectoryListing SingleFileSystem::list_directory(const std::string& path)
+FileError SingleFileSystem::for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit)
 {
     if (path != "/")
-        return {.names = {}, .error = FileError::no_such_entry};
-    return {.names = {std::string(kRootEntry)}, .error = FileError::none};
+        return FileError::no_such_entry;
+    visit(kRootEntry);
+    return FileError::none;
 }
 
 } // namespace vrlx

@@ -35,7 +35,7 @@ public:
         return m_host.start_writeback(handle, offset, size);
     }
     FileError close(int handle) override { return m_host.close(handle); }
-    DirectoryListing list_directory(const std::string& path) override;
+    FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override;
     CurrentDirectory current_directory() override { return {.path = "/"}; }
     // Nothing beside the one file can be named, so nothing can be removed.
     FileError remove(const std::string&) override { return FileError::no_such_entry; }

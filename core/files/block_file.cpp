@@ -78,7 +78,7 @@ void BlockFile::lock(int number, const CallSite& site)
 {
     // Two runs rewriting one file would each undo the other's passes.
     const auto found = m_files.find(number);
-    if (const FileError error = m_file_system.lock_exclusive(found->second.handle); error != FileError::none) {
+    if (const FileError error = lock_fully(m_file_system, found->second.handle); error != FileError::none) {
         m_file_system.close(found->second.handle);
         m_files.erase(found);
         throw RunTimeFailure(failure_for_error(error, FileOperation::open_binary), site);
@@ -91,39 +91,74 @@ void BlockFile::open_input(std::string_view name, int number, CallSite site)
     const auto found = find_host_path(m_file_system, parse_file_name(name, site), site);
     if (found.presence == Presence::missing)
         throw RunTimeFailure(kFailureFileNotFound, site);
-    const auto opened = m_file_system.open(found.path, {.access = FileAccess::read_only});
+    const auto opened = open_fully(m_file_system, found.path, {.access = FileAccess::read_only});
     if (opened.error != FileError::none)
         throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_input), site);
     admit(number, {.handle = opened.handle, .access = FileAccess::read_only, .path = found.path},
           FileOperation::open_input, site);
 }
 
+BlockFile::OpenFile BlockFile::open_narrowing(const std::string& path, int missing_failure, const CallSite& site)
+{
+    OpenResult opened;
+    FileAccess access = FileAccess::read_write;
+    FileError first_refusal = FileError::none;
+    for (const auto narrower : {FileAccess::read_write, FileAccess::write_only, FileAccess::read_only}) {
+        access = narrower;
+        opened = open_fully(m_file_system, path, {.access = access});
+        if (opened.error == FileError::none || !is_refusal(opened.error))
+            break;
+        if (first_refusal == FileError::none)
+            first_refusal = opened.error;
+    }
+    if (opened.error == FileError::no_such_entry)
+        throw RunTimeFailure(missing_failure, site);
+    if (opened.error != FileError::none)
+        throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_binary), site);
+    OpenFile file{.handle = opened.handle, .access = access, .path = path};
+    file.write_refusal = first_refusal != FileError::none ? failure_for_error(first_refusal, FileOperation::transfer)
+                                                          : kFailurePathFileAccess;
+    return file;
+}
+
 void BlockFile::open_binary(std::string_view name, int number, CallSite site)
 {
     require_free(number, site);
     const auto found = find_host_path(m_file_system, parse_file_name(name, site), site);
-    OpenResult opened;
-    FileAccess access = FileAccess::read_write;
-    FileError first_refusal = FileError::none;
     if (found.presence == Presence::missing) {
-        opened = m_file_system.open(found.path, {.access = access, .creation = FileCreation::create_if_missing});
+        const auto opened = open_fully(m_file_system, found.path,
+                                       {.access = FileAccess::read_write, .creation = FileCreation::create_if_missing});
+        if (opened.error != FileError::none)
+            throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_binary), site);
+        admit(number, {.handle = opened.handle, .access = FileAccess::read_write, .path = found.path},
+              FileOperation::open_binary, site);
     } else {
-        for (const auto narrower : {FileAccess::read_write, FileAccess::write_only, FileAccess::read_only}) {
-            access = narrower;
-            opened = m_file_system.open(found.path, {.access = access});
-            if (opened.error == FileError::none || !is_refusal(opened.error))
-                break;
-            if (first_refusal == FileError::none)
-                first_refusal = opened.error;
-        }
+        admit(number,
+              open_narrowing(found.path, failure_for_error(FileError::no_such_entry, FileOperation::open_binary), site),
+              FileOperation::open_binary, site);
     }
-    if (opened.error != FileError::none)
-        throw RunTimeFailure(failure_for_error(opened.error, FileOperation::open_binary), site);
-    OpenFile file{.handle = opened.handle, .access = access, .path = found.path};
-    file.write_refusal = first_refusal != FileError::none ? failure_for_error(first_refusal, FileOperation::transfer)
-                                                          : kFailurePathFileAccess;
-    admit(number, std::move(file), FileOperation::open_binary, site);
     lock(number, site);
+}
+
+void BlockFile::reopen_binary(const FoundFile& file, int number, CallSite site)
+{
+    require_free(number, site);
+    // Whatever is missing now, file or directory, was there at the check: the file is gone.
+    admit(number, open_narrowing(file.host_path, kFailureFileNotFound, site), FileOperation::open_binary, site);
+    // The path is looked up by the host again and links are followed: only the identity
+    // tells whether it still reaches the file that was found.
+    if (identity(number, site) != file.identity) {
+        const auto opened = m_files.find(number);
+        m_file_system.close(opened->second.handle);
+        m_files.erase(opened);
+        throw RunTimeFailure(kFailurePermissionDenied, site);
+    }
+    lock(number, site);
+}
+
+FoundFile BlockFile::found(int number, CallSite site)
+{
+    return {.host_path = host_path(number, site), .identity = identity(number, site)};
 }
 
 std::uint64_t BlockFile::length(int number, CallSite site)
@@ -135,8 +170,19 @@ void BlockFile::read_at(int number, std::int64_t position, std::span<std::uint8_
 {
     const auto& file = opened(number, site);
     const auto offset = offset_of(position, site);
-    if (const FileError error = read_fully(m_file_system, file.handle, offset, buffer); error != FileError::none)
+    if (const FileError error = read_fully(m_file_system, file.handle, offset, buffer).error; error != FileError::none)
         fail_transfer(number, error, site);
+}
+
+void BlockFile::read_existing(int number, std::int64_t position, std::span<std::uint8_t> buffer, CallSite site)
+{
+    const auto& file = opened(number, site);
+    const auto offset = offset_of(position, site);
+    const TransferResult read = read_fully(m_file_system, file.handle, offset, buffer);
+    if (read.error != FileError::none)
+        fail_transfer(number, read.error, site);
+    if (read.count < static_cast<std::int64_t>(buffer.size()))
+        throw RunTimeFailure(kFailurePermissionDenied, site);
 }
 
 void BlockFile::write_at(int number, std::int64_t position, std::span<const std::uint8_t> bytes, CallSite site)
@@ -208,8 +254,11 @@ FileError BlockFile::synchronise_and_close(const OpenFile& file) noexcept
 {
     const FileError error =
         file.written == Written::yes ? synchronise_fully(m_file_system, file.handle) : FileError::none;
-    const FileError close_error = m_file_system.close(file.handle);
-    return error != FileError::none ? error : close_error;
+    // An interrupted close has closed the handle all the same.
+    if (const FileError close_error = m_file_system.close(file.handle);
+        error == FileError::none && close_error != FileError::interrupted)
+        return close_error;
+    return error;
 }
 
 void BlockFile::fail_transfer(int number, FileError error, const CallSite& site)

@@ -3,6 +3,7 @@
 
 #include "core/failures/call_site.h"
 #include "core/files/file_failure.h"
+#include "core/platform/file_identity.h"
 #include "core/platform/file_system.h"
 
 #include <cstdint>
@@ -13,11 +14,10 @@
 
 namespace vrlx {
 
-// What names the file itself on the host, whichever path reached it.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
+// A file as an open found it: where on the host, and which file that was.
+struct FoundFile {
+    std::string host_path;
+    FileIdentity identity;
 };
 
 // Every read_at and write_at goes straight to the host, in as few calls as the host allows
@@ -32,11 +32,21 @@ public:
 
     // Every operation raises RunTimeFailure on a problem, naming `site` as the caller.
     void open_input(std::string_view name, int number, CallSite site = CallSite::current());
+    // Creates a missing file, as the legacy open for binary access did.
     void open_binary(std::string_view name, int number, CallSite site = CallSite::current());
+    // Opens for rewriting the very file an earlier open found, without looking the name up
+    // again and never creating one: a file removed since fails with 53, and another file put
+    // in its place (a swapped link, a new file under the name) with 70.
+    void reopen_binary(const FoundFile& file, int number, CallSite site = CallSite::current());
+    FoundFile found(int number, CallSite site = CallSite::current());
     std::uint64_t length(int number, CallSite site = CallSite::current());
     // Bytes past the end of the file read as zero.
     void read_at(int number, std::int64_t position, std::span<std::uint8_t> buffer,
                  CallSite site = CallSite::current());
+    // As read_at, for bytes a run has counted as the file's: a file that ends before them was
+    // cut short by another process, and the read fails with 70 rather than give zeros.
+    void read_existing(int number, std::int64_t position, std::span<std::uint8_t> buffer,
+                       CallSite site = CallSite::current());
     void write_at(int number, std::int64_t position, std::span<const std::uint8_t> bytes,
                   CallSite site = CallSite::current());
     // Flushes what was written to stable storage, then closes every file.
@@ -76,6 +86,9 @@ private:
     void admit(int number, OpenFile file, FileOperation operation, const CallSite& site);
     // Takes the run's lock, or closes the file and frees its number.
     void lock(int number, const CallSite& site);
+    // Read and write access, else the narrowest the host grants; the first refusal is kept
+    // for the first write of a file that opened read-only. A missing entry is `missing_failure`.
+    OpenFile open_narrowing(const std::string& path, int missing_failure, const CallSite& site);
 
     FileError synchronise_and_close(const OpenFile& file) noexcept;
     [[noreturn]] void fail_transfer(int number, FileError error, const CallSite& site);

@@ -16,12 +16,15 @@ struct ErrorRow {
 };
 
 // A lock held by another run and a read-only file system both count as "Permission denied"
-// (70), as a sharing violation and a write-protected disk did; no space at creation is a full
-// directory (67), during a write a full disk (61).
+// (70), as a sharing violation and a write-protected disk did, and so does a file system that
+// cannot lock at all: the run would go unguarded against a second one. No space at creation
+// is a full directory (67), during a write a full disk (61). The file that standard output
+// writes into is in use already, as a shared file was (70). A loop of symbolic links leads to
+// no file and no directory: the name itself is bad (64).
 constexpr std::array kRows{
     ErrorRow{FileError::no_such_entry, 76, 53, 76, 75},
     ErrorRow{FileError::not_a_directory, 76, 76, 76, 75},
-    ErrorRow{FileError::symlink_loop, 76, 76, 76, 75},
+    ErrorRow{FileError::symlink_loop, 64, 64, 64, 64},
     ErrorRow{FileError::access_denied, 75, 75, 75, 75},
     ErrorRow{FileError::not_permitted, 75, 75, 75, 75},
     ErrorRow{FileError::is_a_directory, 75, 75, 75, 75},
@@ -35,6 +38,8 @@ constexpr std::array kRows{
     ErrorRow{FileError::name_too_long, 64, 64, 64, 64},
     ErrorRow{FileError::io, 57, 57, 57, 57},
     ErrorRow{FileError::no_such_device, 68, 68, 68, 57},
+    ErrorRow{FileError::locks_unavailable, 70, 70, 70, 70},
+    ErrorRow{FileError::standard_output, 70, 70, 70, 70},
 };
 
 constexpr ErrorRow kOtherwise{FileError::other, 76, 53, 75, 75};

@@ -63,9 +63,16 @@ std::string_view without_drive(std::string_view name, const CallSite& site)
     return name;
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b)
+char ascii_upper(char c)
 {
-    return text_upper(a) == text_upper(b);
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Only a to z fold, as text_upper folds them; `upper` is already upper-cased.
+bool equal_ignoring_case(std::string_view entry, std::string_view upper)
+{
+    return entry.size() == upper.size() &&
+           std::ranges::equal(entry, upper, [](char a, char b) { return ascii_upper(a) == b; });
 }
 
 std::string joined_path(const std::string& directory, std::string_view entry)
@@ -76,25 +83,31 @@ std::string joined_path(const std::string& directory, std::string_view entry)
     return path;
 }
 
-// The entry a component means: its exact spelling, else the only one equal ignoring case.
-const std::string* matching_entry(const std::vector<std::string>& names, const std::string& component,
-                                  const CallSite& site)
+// What one pass over a directory tells about a component.
+struct Matches {
+    std::string entry; // the first entry equal to the component ignoring case
+    int count = 0;
+    bool uncut_present = false;
+};
+
+Matches matches_in(FileSystem& file_system, const std::string& directory, const NameComponent& component,
+                   const CallSite& site)
 {
-    if (const auto exact = std::ranges::find(names, component); exact != names.end())
-        return &*exact;
-    const std::string* match = nullptr;
-    for (const auto& entry : names) {
-        if (!equal_ignoring_case(entry, component))
-            continue;
-        if (match != nullptr)
-            throw RunTimeFailure(kFailureBadFileName, site);
-        match = &entry;
-    }
-    return match;
+    Matches matches;
+    const bool cut = component.typed != component.fitted;
+    const FileError error = file_system.for_each_entry(directory, [&](std::string_view entry) {
+        if (equal_ignoring_case(entry, component.fitted) && matches.count++ == 0)
+            matches.entry = entry;
+        if (cut && equal_ignoring_case(entry, component.typed))
+            matches.uncut_present = true;
+    });
+    if (error != FileError::none)
+        throw RunTimeFailure(failure_for_error(error, FileOperation::find_directory), site);
+    return matches;
 }
 
 struct Step {
-    std::string component;
+    NameComponent component;
     enum class Origin { current_directory, name } origin;
 };
 
@@ -110,13 +123,15 @@ std::vector<Step> resolved_steps(FileSystem& file_system, const FileName& name, 
             auto end = current.path.find('/', begin);
             if (end == std::string::npos)
                 end = current.path.size();
-            if (end > begin)
-                steps.push_back({current.path.substr(begin, end - begin), Step::Origin::current_directory});
+            if (end > begin) {
+                std::string entry = current.path.substr(begin, end - begin);
+                steps.push_back({{entry, entry}, Step::Origin::current_directory});
+            }
             begin = end + 1;
         }
     }
     for (const auto& component : name.components) {
-        if (component != "..")
+        if (component.fitted != "..")
             steps.push_back({component, Step::Origin::name});
         else if (!steps.empty())
             steps.pop_back();
@@ -147,9 +162,9 @@ FileName parse_file_name(std::string_view name, CallSite site)
         if (component.empty())
             throw RunTimeFailure(kFailureBadFileName, site);
         if (component == "..")
-            parsed.components.push_back(component);
+            parsed.components.push_back({component, component});
         else if (component != ".")
-            parsed.components.push_back(fitted_component(component, site));
+            parsed.components.push_back({fitted_component(component, site), component});
         if (end == rest.end())
             break;
         rest = rest.substr(static_cast<std::size_t>(end - rest.begin()) + 1);
@@ -164,19 +179,19 @@ HostPath find_host_path(FileSystem& file_system, const FileName& name, CallSite 
     for (std::size_t index = 0; index < steps.size(); ++index) {
         const auto& step = steps[index];
         if (step.origin == Step::Origin::current_directory) {
-            path = joined_path(path, step.component);
+            path = joined_path(path, step.component.fitted);
             continue;
         }
-        const auto listing = file_system.list_directory(path);
-        if (listing.error != FileError::none)
-            throw RunTimeFailure(failure_for_error(listing.error, FileOperation::find_directory), site);
-        if (const auto* entry = matching_entry(listing.names, step.component, site)) {
-            path = joined_path(path, *entry);
+        const auto matches = matches_in(file_system, path, step.component, site);
+        if (matches.uncut_present || matches.count > 1)
+            throw RunTimeFailure(kFailureBadFileName, site);
+        if (matches.count == 1) {
+            path = joined_path(path, matches.entry);
             continue;
         }
         if (index + 1 < steps.size())
             throw RunTimeFailure(kFailurePathNotFound, site);
-        return {joined_path(path, step.component), Presence::missing};
+        return {joined_path(path, step.component.fitted), Presence::missing};
     }
     return {path, Presence::found};
 }

@@ -14,11 +14,15 @@ class FileSystem;
 
 enum class NameStart { current_directory, root };
 
+struct NameComponent {
+    std::string fitted; // upper-cased and fitted to 8.3
+    std::string typed; // upper-cased as typed: differs from `fitted` when the rule cut it
+};
+
 struct FileName {
     NameStart start = NameStart::current_directory;
-    // Upper-cased and fitted to 8.3; "." is gone, ".." stays to be resolved against the
-    // directory the name starts from.
-    std::vector<std::string> components;
+    // "." is gone; ".." stays, to be resolved against the directory the name starts from.
+    std::vector<NameComponent> components;
 };
 
 // Raises RunTimeFailure 52 for an empty name, 68 for a device or a drive other than C:,
@@ -33,9 +37,11 @@ struct HostPath {
     Presence presence = Presence::missing;
 };
 
-// Looks each component of the name up in its directory: the exact spelling if present, else
-// the one entry equal to it ignoring ASCII case. Several such entries are refused with 64
-// rather than guessed between; a missing directory is 76.
+// Looks each component of the name up in its directory: the one entry equal to it ignoring
+// ASCII case. Refused with 64 rather than guessed: several such entries (case twins), even
+// when one of them is spelt exactly so; and a component the 8.3 rule cut when an entry
+// equal to it as typed exists, because the cut name would then mean a different file than
+// the one the user sees. A missing directory is 76. One entry at a time is read.
 HostPath find_host_path(FileSystem& file_system, const FileName& name, CallSite site = CallSite::current());
 
 } // namespace vrlx

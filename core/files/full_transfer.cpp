@@ -5,7 +5,7 @@
 
 namespace vrlx {
 
-FileError read_fully(FileSystem& file_system, int handle, std::int64_t offset, std::span<std::uint8_t> buffer)
+TransferResult read_fully(FileSystem& file_system, int handle, std::int64_t offset, std::span<std::uint8_t> buffer)
 {
     std::size_t done = 0;
     while (done < buffer.size()) {
@@ -13,14 +13,14 @@ FileError read_fully(FileSystem& file_system, int handle, std::int64_t offset, s
         if (result.error == FileError::interrupted)
             continue;
         if (result.error != FileError::none)
-            return result.error;
+            return {.count = static_cast<std::int64_t>(done), .error = result.error};
         if (result.count == 0) {
             std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(done), buffer.end(), std::uint8_t{0});
             break;
         }
         done += static_cast<std::size_t>(result.count);
     }
-    return FileError::none;
+    return {.count = static_cast<std::int64_t>(done), .error = FileError::none};
 }
 
 FileError write_fully(FileSystem& file_system, int handle, std::int64_t offset, std::span<const std::uint8_t> bytes)
@@ -38,6 +38,24 @@ FileError write_fully(FileSystem& file_system, int handle, std::int64_t offset, 
         done += static_cast<std::size_t>(result.count);
     }
     return FileError::none;
+}
+
+OpenResult open_fully(FileSystem& file_system, const std::string& path, OpenOptions options)
+{
+    OpenResult opened;
+    do
+        opened = file_system.open(path, options);
+    while (opened.error == FileError::interrupted);
+    return opened;
+}
+
+FileError lock_fully(FileSystem& file_system, int handle)
+{
+    FileError error = FileError::none;
+    do
+        error = file_system.lock_exclusive(handle);
+    while (error == FileError::interrupted);
+    return error;
 }
 
 FileError synchronise_fully(FileSystem& file_system, int handle, SyncScope scope) noexcept

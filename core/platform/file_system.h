@@ -5,9 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace vrlx {
 
@@ -33,6 +34,7 @@ enum class FileError {
     no_such_device,
     interrupted,
     locks_unavailable,
+    standard_output, // the file standard output writes into, which a run never rewrites
     already_exists,
     other,
 };
@@ -74,10 +76,9 @@ struct FileStatus {
     FileError error = FileError::none;
 };
 
-struct DirectoryListing {
-    std::vector<std::string> names; // without "." and ".."
-    FileError error = FileError::none;
-};
+// Given each name of a directory in turn; the name lives only for the call, so a directory
+// of any size is read in constant memory.
+using DirectoryEntryVisitor = std::function<void(std::string_view name)>;
 
 struct CurrentDirectory {
     std::string path; // absolute, '/'-separated
@@ -104,7 +105,8 @@ public:
     virtual FileError start_writeback(int handle, std::int64_t offset, std::int64_t size) = 0;
     // The handle is gone afterwards, whatever the result.
     virtual FileError close(int handle) = 0;
-    virtual DirectoryListing list_directory(const std::string& path) = 0;
+    // Calls `visit` once for every entry but "." and "..", in the directory's own order.
+    virtual FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) = 0;
     virtual CurrentDirectory current_directory() = 0;
     // Removes the directory entry; the file goes when nothing holds it open.
     virtual FileError remove(const std::string& path) = 0;

@@ -3,6 +3,8 @@
 // platform/posix; tests use an in-memory fake.
 #pragma once
 
+#include "core/platform/file_identity.h"
+
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -22,6 +24,17 @@ public:
     virtual bool input_is_terminal() = 0;
     // The size of the terminal on standard output, when it can be read.
     virtual std::optional<TerminalSize> size() = 0;
+    // The regular file that standard output writes into, when it is one.
+    virtual std::optional<FileIdentity> output_file() = 0;
+    // From now on what is meant for standard output goes to standard error instead, or
+    // nowhere when standard error writes into the same file: standard output turned out to
+    // be the data file.
+    virtual void divert_output_to_error() = 0;
+    // A host whose standard output is a regular file holds what is written until a file the
+    // run opened has turned out not to be that file, or until the end: output however long
+    // (VRLXT's echo of a long command tail) then never reaches the data file before the
+    // check. This lets it go; a host that holds nothing has nothing to do.
+    virtual void release_output() {}
 
     // Writes every byte to standard output. Never throws: after the first failed write (a
     // closed pipe, a vanished terminal) all further output is dropped, because printing must

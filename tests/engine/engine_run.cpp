@@ -45,15 +45,18 @@ EngineRun run_engine(FileSystem& file_system, const EngineCommand& command, Inte
         Console console(terminal);
         BlockFile files(file_system);
         try {
+            files.open_input(command.name, 1);
+            const FoundFile found = files.found(1);
+            files.close_all();
             if (command.cipher == Cipher::binary) {
                 ByteStretchTransform transform(pens);
-                run.status = rewrite_file(console, files, platform, command.name, {"VRLX", ""}, pens, {}, transform,
-                                          command.sizes);
+                run.status = rewrite_file(console, files, platform, command.name, found, {"VRLX", ""}, pens, {},
+                                          transform, command.sizes);
             } else {
                 const TextMode mode = text_mode(command.cipher);
                 TextStretchTransform transform(mode, pens);
                 run.status =
-                    rewrite_file(console, files, platform, command.name,
+                    rewrite_file(console, files, platform, command.name, found,
                                  {"VRLXT", mode == TextMode::encrypt ? "E" : "D"}, pens, {}, transform, command.sizes);
             }
         } catch (const RunTimeFailure& failure) {

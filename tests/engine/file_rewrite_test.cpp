@@ -197,6 +197,56 @@ TEST_F(FileRewriteTest, JournalThatDoesNotFitTheFileIsRefused)
     }
 }
 
+TEST_F(FileRewriteTest, FileThatChangesLengthDuringTheRunFailsAndIsRefusedOnResume)
+{
+    const auto command = command_of(Cipher::text_encrypt, {5.0f});
+    struct Case {
+        const char* why;
+        FakeOperation when; // the first such call on the data file
+        std::size_t length; // the file's length from then on
+    };
+    const Case cases[] = {
+        // The third zone is read short.
+        {"cut inside a later zone", FakeOperation::write, 2 * kZone + 100},
+        // The second zone was read whole; writing it back would lengthen the cut file.
+        {"cut inside a zone already read", FakeOperation::synchronise, kZone + 10},
+        {"grown", FakeOperation::write, kLength + 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        FakeFileSystem fresh;
+        fresh.add_file(kDataPath, original);
+        bool changed = false;
+        fresh.watch_calls([&](const FakeCall& call) {
+            if (changed || call.operation != c.when || call.path != kDataPath)
+                return;
+            changed = true;
+            Bytes bytes = fresh.contents(kDataPath);
+            bytes.resize(c.length, 0x5A);
+            fresh.set_contents(kDataPath, bytes);
+        });
+
+        const EngineRun failed = run_engine(fresh, command);
+
+        EXPECT_EQ(failed.status, 70);
+        EXPECT_NE(failed.output.find("Permission denied in module TEST"), std::string::npos) << failed.output;
+        EXPECT_EQ(failed.output.find("\xEA\xEA"), std::string::npos);
+        EXPECT_EQ(fresh.contents(kDataPath).size(), c.length) << "written past the end";
+        EXPECT_EQ(fresh.open_handles(), 0);
+        if (c.length > kLength) {
+            EXPECT_TRUE(std::all_of(fresh.contents(kDataPath).begin() + kLength, fresh.contents(kDataPath).end(),
+                                    [](std::uint8_t byte) { return byte == 0x5A; }));
+        }
+
+        fresh.watch_calls({});
+        const Bytes file = fresh.contents(kDataPath);
+        const EngineRun again = run_engine(fresh, command);
+        EXPECT_EQ(again.status, 70);
+        EXPECT_NE(again.output.find("does not fit this file"), std::string::npos) << again.output;
+        EXPECT_EQ(fresh.contents(kDataPath), file);
+    }
+}
+
 TEST_F(FileRewriteTest, WhatIsNotAJournalIsRefused)
 {
     disk.add_directory(kJournalPath);

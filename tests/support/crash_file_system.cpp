@@ -129,9 +129,9 @@ FileError CrashingFileSystem::close(int handle)
     return m_failed ? FileError::io : m_cache.close(handle);
 }
 
-DirectoryListing CrashingFileSystem::list_directory(const std::string& path)
+FileError CrashingFileSystem::for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit)
 {
-    return m_failed ? DirectoryListing{.names = {}, .error = FileError::io} : m_cache.list_directory(path);
+    return m_failed ? FileError::io : m_cache.for_each_entry(path, visit);
 }
 
 CurrentDirectory CrashingFileSystem::current_directory()

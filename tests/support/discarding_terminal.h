@@ -20,6 +20,8 @@ public:
     bool output_is_terminal() override { return m_output == StandardOutput::terminal; }
     bool input_is_terminal() override { return false; }
     std::optional<TerminalSize> size() override { return TerminalSize{}; }
+    std::optional<FileIdentity> output_file() override { return std::nullopt; }
+    void divert_output_to_error() override {}
     void write_output(std::string_view bytes) override
     {
         m_bytes_written += bytes.size();

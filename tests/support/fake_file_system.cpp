@@ -106,6 +106,14 @@ void FakeFileSystem::shorten_call(FakeOperation operation, int call, std::int64_
     m_faults.push_back({.operation = operation, .call = call, .error = std::nullopt, .count = count, .path = ""});
 }
 
+std::vector<std::string> FakeFileSystem::paths() const
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : m_nodes)
+        paths.push_back(entry.first);
+    return paths;
+}
+
 const std::vector<std::uint8_t>& FakeFileSystem::contents(const std::string& path) const
 {
     return m_nodes.at(path).contents;
@@ -126,8 +134,10 @@ std::optional<FakeFileSystem::Fault> FakeFileSystem::record(FakeOperation operat
                                                             std::int64_t offset, std::int64_t size)
 {
     m_calls.push_back({.operation = operation, .path = path, .offset = offset, .size = size});
-    if (m_watcher)
-        m_watcher(m_calls.back());
+    if (m_watcher) {
+        const FakeCall call = m_calls.back();
+        m_watcher(call);
+    }
     for (const auto& fault : m_faults) {
         if (fault.operation != operation || (!fault.path.empty() && fault.path != path))
             continue;
@@ -224,8 +234,11 @@ FileStatus FakeFileSystem::status(int handle)
     if (!open)
         return {.kind = FileKind::other, .error = FileError::bad_handle};
     const auto& node = m_nodes.at(open->path);
-    return {
-        .kind = node.kind, .size = node.contents.size(), .device = 1, .inode = node.inode, .error = FileError::none};
+    return {.kind = node.kind,
+            .size = node.contents.size(),
+            .device = kDevice,
+            .inode = node.inode,
+            .error = FileError::none};
 }
 
 FileError FakeFileSystem::lock_exclusive(int handle)
@@ -280,21 +293,20 @@ FileError FakeFileSystem::close(int handle)
     return FileError::none;
 }
 
-DirectoryListing FakeFileSystem::list_directory(const std::string& path)
+FileError FakeFileSystem::for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit)
 {
-    if (const auto fault = record(FakeOperation::list_directory, path); fault && fault->error)
-        return {.names = {}, .error = *fault->error};
+    if (const auto fault = record(FakeOperation::for_each_entry, path); fault && fault->error)
+        return *fault->error;
     const auto found = m_nodes.find(path);
     if (found == m_nodes.end())
-        return {.names = {}, .error = FileError::no_such_entry};
+        return FileError::no_such_entry;
     if (found->second.kind != FileKind::directory)
-        return {.names = {}, .error = FileError::not_a_directory};
-    DirectoryListing listing;
+        return FileError::not_a_directory;
     for (const auto& entry : m_nodes) {
         if (entry.first != "/" && parent_of(entry.first) == path)
-            listing.names.push_back(entry.first.substr(entry.first.find_last_of('/') + 1));
+            visit(std::string_view(entry.first).substr(entry.first.find_last_of('/') + 1));
     }
-    return listing;
+    return FileError::none;
 }
 
 CurrentDirectory FakeFileSystem::current_directory()

@@ -3,6 +3,7 @@
 // has an inode number of its own, on device 1.
 #pragma once
 
+#include "core/platform/file_identity.h"
 #include "core/platform/file_system.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ enum class FakeOperation {
     synchronise,
     start_writeback,
     close,
-    list_directory,
+    for_each_entry,
     current_directory,
     remove,
     synchronise_directory,
@@ -55,6 +56,8 @@ public:
     void refuse_entries(const std::string& directory);
     // Replaces what the file holds; it stays the same file (same inode).
     void set_contents(const std::string& path, std::vector<std::uint8_t> contents);
+    // As another process would: the entry goes, with nothing recorded; handles on it stay.
+    void remove_entry(const std::string& path) { m_nodes.erase(path); }
     // As after a restart: no handle is open and no lock is held.
     void forget_handles();
 
@@ -63,10 +66,17 @@ public:
     void fail_call(FakeOperation operation, int call, FileError error, const std::string& path = "");
     // The `call`-th read or write transfers at most `count` bytes.
     void shorten_call(FakeOperation operation, int call, std::int64_t count);
-    // Called with every call as it is recorded, before it acts.
+    // The planned faults are dropped; the calls made stay counted.
+    void clear_faults() { m_faults.clear(); }
+    // Called with every call as it is recorded, before it acts. The call given lives only
+    // for the watcher's own call; a watcher may change the tree (add_file, remove_entry).
     void watch_calls(std::function<void(const FakeCall&)> watcher) { m_watcher = std::move(watcher); }
 
     bool exists(const std::string& path) const { return m_nodes.contains(path); }
+    // What status gives for a handle on the node: device 1 and a number of the node's own.
+    FileIdentity identity(const std::string& path) const { return {kDevice, m_nodes.at(path).inode}; }
+    // Every node, directories included, in path order.
+    std::vector<std::string> paths() const;
     const std::vector<std::uint8_t>& contents(const std::string& path) const;
     std::uint64_t inode(const std::string& path) const { return m_nodes.at(path).inode; }
     // Made by an exclusive creation, readable and writable by its owner alone.
@@ -89,7 +99,7 @@ public:
     FileError synchronise_data(int handle) override { return synchronise(handle); }
     FileError start_writeback(int handle, std::int64_t offset, std::int64_t size) override;
     FileError close(int handle) override;
-    DirectoryListing list_directory(const std::string& path) override;
+    FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override;
     CurrentDirectory current_directory() override;
     FileError remove(const std::string& path) override;
     FileError synchronise_directory(const std::string& path) override;
@@ -124,6 +134,7 @@ private:
     const Handle* handle_of(int handle) const;
     Node& make_node(const std::string& path, Node node);
     static std::string parent_of(const std::string& path);
+    static constexpr std::uint64_t kDevice = 1;
 
     std::map<std::string, Node> m_nodes;
     std::map<int, Handle> m_handles;

@@ -5,8 +5,9 @@ namespace vrlx::testing {
 
 void FakeTerminal::write_output(std::string_view bytes)
 {
-    if (!output_broken)
-        output.append(bytes);
+    if (output_broken)
+        return;
+    (diverted ? error_output : output).append(bytes);
 }
 
 } // namespace vrlx::testing

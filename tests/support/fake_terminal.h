@@ -15,7 +15,10 @@ public:
     bool output_terminal = false;
     bool input_terminal = false;
     std::optional<TerminalSize> terminal_size;
+    std::optional<FileIdentity> output_file_identity;
     std::string output; // every byte written, in order
+    bool diverted = false;
+    std::string error_output; // every byte written after the output was diverted
     int keys_read = 0;
     int input_discards = 0;
     std::chrono::milliseconds paused{0};
@@ -26,6 +29,8 @@ public:
     bool output_is_terminal() override { return output_terminal; }
     bool input_is_terminal() override { return input_terminal; }
     std::optional<TerminalSize> size() override { return terminal_size; }
+    std::optional<FileIdentity> output_file() override { return output_file_identity; }
+    void divert_output_to_error() override { diverted = true; }
     void write_output(std::string_view bytes) override;
     void pause(std::chrono::milliseconds duration) override { paused += duration; }
     void discard_pending_input() override { ++input_discards; }

@@ -2,6 +2,8 @@
 // before the tool starts.
 #include "tests/support/tool_run.h"
 
+#include "tests/support/file_contents.h"
+
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -61,9 +63,13 @@ private:
     std::thread m_thread;
 };
 
-ToolResult run(const std::string& program, const std::vector<std::string>& arguments,
-               const std::filesystem::path& directory, RunAs run_as, Output output,
-               std::optional<Signalling> signalling)
+struct Child {
+    pid_t pid = -1;
+    int output = -1; // the read end of the child's standard output, when captured
+};
+
+Child start_child(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& directory, RunAs run_as, Output output)
 {
     std::vector<std::string> command;
     if (run_as == RunAs::unprivileged_user)
@@ -99,30 +105,29 @@ ToolResult run(const std::string& program, const std::vector<std::string>& argum
         fail_in_child("exec");
     }
     ::close(pipe_ends[1]);
+    return {child, output == Output::captured ? pipe_ends[0] : -1};
+}
 
-    ToolResult result;
-    std::optional<DelayedSignal> delayed;
-    if (signalling)
-        delayed.emplace(child, *signalling);
-    if (output == Output::captured) {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(pipe_ends[0], buffer, sizeof buffer);
-            if (got > 0)
-                result.output.append(buffer, static_cast<std::size_t>(got));
-            else if (got == 0 || errno != EINTR)
-                break;
-        }
-        ::close(pipe_ends[0]);
+void read_all(int output, std::string& into)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(output, buffer, sizeof buffer);
+        if (got > 0)
+            into.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
     }
-    delayed.reset();
+}
+
+void wait_for(pid_t child, ToolResult& result)
+{
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status))
         result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
-    return result;
 }
 
 } // namespace
@@ -130,14 +135,108 @@ ToolResult run(const std::string& program, const std::vector<std::string>& argum
 ToolResult run_tool(const std::string& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& directory, RunAs run_as, Output output)
 {
-    return run(program, arguments, directory, run_as, output, std::nullopt);
+    const Child child = start_child(program, arguments, directory, run_as, output);
+    ToolResult result;
+    if (child.output >= 0) {
+        read_all(child.output, result.output);
+        ::close(child.output);
+    }
+    wait_for(child.pid, result);
+    return result;
 }
 
 ToolResult run_tool_signalled(const std::string& program, const std::vector<std::string>& arguments,
                               const std::filesystem::path& directory, int signal, std::chrono::milliseconds delay)
 {
-    return run(program, arguments, directory, RunAs::current_user, Output::captured,
-               Signalling{.signal = signal, .delay = delay});
+    const Child child = start_child(program, arguments, directory, RunAs::current_user, Output::captured);
+    ToolResult result;
+    {
+        const DelayedSignal delayed(child.pid, Signalling{.signal = signal, .delay = delay});
+        read_all(child.output, result.output);
+        ::close(child.output);
+    }
+    wait_for(child.pid, result);
+    return result;
+}
+
+ToolResult run_tool_appending_to(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::filesystem::path& directory, const std::filesystem::path& output_file,
+                                 ErrorStream error_stream)
+{
+    std::vector<std::string> command{program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::system_error(errno, std::generic_category(), "fork");
+    if (child == 0) {
+        if (::chdir(directory.c_str()) != 0)
+            fail_in_child("chdir");
+        const int null_input = ::open("/dev/null", O_RDONLY);
+        const int output = ::open(output_file.c_str(), O_WRONLY | O_APPEND);
+        if (null_input < 0 || output < 0 || ::dup2(null_input, 0) < 0 || ::dup2(output, 1) < 0)
+            fail_in_child("redirect");
+        if (::dup2(error_stream == ErrorStream::captured ? pipe_ends[1] : output, 2) < 0)
+            fail_in_child("redirect");
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        ::execv(argv[0], argv.data());
+        fail_in_child("exec");
+    }
+    ::close(pipe_ends[1]);
+    ToolResult result;
+    read_all(pipe_ends[0], result.output);
+    ::close(pipe_ends[0]);
+    wait_for(child, result);
+    return result;
+}
+
+RunningTool::RunningTool(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory)
+{
+    const Child child = start_child(program, arguments, directory, RunAs::current_user, Output::captured);
+    m_pid = child.pid;
+    m_output = child.output;
+    // The smallest pipe there is, so that the run waits at its first write beyond a page.
+    ::fcntl(m_output, F_SETPIPE_SZ, 4096);
+}
+
+RunningTool::~RunningTool()
+{
+    if (m_pid > 0)
+        finish();
+}
+
+void RunningTool::wait_for_output()
+{
+    char byte = 0;
+    ssize_t got = 0;
+    while ((got = ::read(m_output, &byte, 1)) < 0 && errno == EINTR) {}
+    if (got == 1)
+        m_first_bytes.push_back(byte);
+}
+
+std::string RunningTool::command_line() const
+{
+    return read_file("/proc/" + std::to_string(m_pid) + "/cmdline");
+}
+
+ToolResult RunningTool::finish()
+{
+    ToolResult result;
+    result.output = m_first_bytes;
+    read_all(m_output, result.output);
+    ::close(m_output);
+    wait_for(m_pid, result);
+    m_pid = -1;
+    return result;
 }
 
 } // namespace vrlx::testing

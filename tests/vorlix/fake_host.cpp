@@ -106,11 +106,13 @@ FileError FakeFiles::close(int handle)
     return FileError::none;
 }
 
-DirectoryListing FakeFiles::list_directory(const std::string& path)
+FileError FakeFiles::for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit)
 {
     if (!m_directories.contains(absolute(path)))
-        return {.names = {}, .error = FileError::no_such_entry};
-    return {.names = names_in(path), .error = FileError::none};
+        return FileError::no_such_entry;
+    for (const auto& name : names_in(path))
+        visit(name);
+    return FileError::none;
 }
 
 CreateResult FakeFiles::create_exclusive(const std::string& path)

@@ -54,7 +54,7 @@ public:
     FileError synchronise_data(int handle) override { return synchronise(handle); }
     FileError start_writeback(int, std::int64_t, std::int64_t) override { return FileError::none; }
     FileError close(int handle) override;
-    DirectoryListing list_directory(const std::string& path) override;
+    FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override;
     CurrentDirectory current_directory() override { return {.path = "/work", .error = FileError::none}; }
 
     // OutputFiles

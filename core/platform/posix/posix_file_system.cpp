@@ -209,20 +209,21 @@ FileError PosixFileSystem::close(int handle)
     return last_error();
 }
 
-DirectoryListing PosixFileSystem::list_directory(const std::string& path)
+FileError PosixFileSystem::for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit)
 {
     const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.c_str()), ::closedir);
     if (!directory)
-        return {.names = {}, .error = last_error()};
-    DirectoryListing listing;
-    errno = 0;
-    while (const dirent* entry = ::readdir(directory.get())) {
+        return last_error();
+    // readdir reports an error only through errno, and a visit may set errno itself.
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory.get());
+        if (entry == nullptr)
+            return last_error();
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..")
-            listing.names.emplace_back(name);
+            visit(name);
     }
-    listing.error = last_error();
-    return listing;
 }
 
 CurrentDirectory PosixFileSystem::current_directory()

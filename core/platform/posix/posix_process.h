@@ -35,4 +35,11 @@ private:
 // The arguments after the program name.
 std::vector<std::string> arguments_after_program_name(int argc, const char* const* argv);
 
+// The arguments after the program name, copied before every byte of the words after the
+// first `shown_words` is overwritten with "*" in argv itself, which is what the process list
+// (ps, /proc/PID/cmdline) shows every user of the machine. Words are cut at blanks over the
+// arguments joined by one blank, as the command tail is; lengths stay, so the list keeps
+// its shape.
+std::vector<std::string> take_arguments_hiding_words_after(int argc, char** argv, int shown_words);
+
 } // namespace vrlx

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,7 +43,32 @@ private:
     bool m_changed = false;
 };
 
+std::optional<FileIdentity> regular_file_of(int stream)
+{
+    struct stat status {};
+    if (fstat(stream, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 } // namespace
+
+PosixTerminal::PosixTerminal() : m_holding(regular_file_of(kOutput).has_value())
+{
+}
+
+PosixTerminal::~PosixTerminal()
+{
+    release_output();
+}
+
+void PosixTerminal::release_output()
+{
+    m_holding = false;
+    write_through(m_held);
+    m_held.clear();
+    m_held.shrink_to_fit();
+}
 
 bool PosixTerminal::output_is_terminal()
 {
@@ -62,10 +88,32 @@ std::optional<TerminalSize> PosixTerminal::size()
     return TerminalSize{window.ws_col, window.ws_row};
 }
 
+std::optional<FileIdentity> PosixTerminal::output_file()
+{
+    return regular_file_of(kOutput);
+}
+
+void PosixTerminal::divert_output_to_error()
+{
+    const auto output = regular_file_of(kOutput);
+    if (output && regular_file_of(STDERR_FILENO) == output)
+        m_output_broken = true;
+    else
+        m_output = STDERR_FILENO;
+}
+
 void PosixTerminal::write_output(std::string_view bytes)
 {
+    if (m_holding)
+        m_held.append(bytes);
+    else
+        write_through(bytes);
+}
+
+void PosixTerminal::write_through(std::string_view bytes)
+{
     while (!m_output_broken && !bytes.empty()) {
-        const ssize_t written = write(kOutput, bytes.data(), bytes.size());
+        const ssize_t written = write(m_output, bytes.data(), bytes.size());
         if (written > 0)
             bytes.remove_prefix(static_cast<std::size_t>(written));
         else if (written < 0 && errno == EINTR)

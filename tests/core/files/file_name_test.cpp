@@ -9,6 +9,7 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace vrlx {
 namespace {
@@ -20,7 +21,7 @@ std::string written(const FileName& name)
     for (const auto& component : name.components) {
         if (&component != &name.components.front())
             text += '\\';
-        text += component;
+        text += component.fitted;
     }
     return text;
 }
@@ -104,20 +105,28 @@ struct LookupCase {
     Presence presence;
 };
 
-TEST(FileName, FindsEachComponentExactlyFirstThenIgnoringCase)
+TEST(FileName, FindsTheOneEntryThatMatchesEachComponentIgnoringCase)
 {
     testing::FakeFileSystem files;
     files.add_file("/home/Run/notes.txt");
-    files.add_file("/home/Run/TWICE.TXT");
-    files.add_file("/home/Run/twice.txt");
     files.add_file("/home/Run/Sub/data");
+    files.add_file("/home/Run/LONGNAME.TX");
+    files.add_file("/home/Run/index.htm");
     files.add_file("/other/x.y");
     files.set_current_directory("/home/Run");
     const LookupCase cases[] = {
-        {"notes.txt ", "/home/Run/notes.txt", Presence::found}, {"twice.txt ", "/home/Run/TWICE.TXT", Presence::found},
-        {"sub\\data ", "/home/Run/Sub/data", Presence::found},  {"new.txt ", "/home/Run/NEW.TXT", Presence::missing},
-        {"..\\..\\other\\x.y ", "/other/x.y", Presence::found}, {"\\OTHER\\X.Y ", "/other/x.y", Presence::found},
-        {"c:\\..\\other\\x.y ", "/other/x.y", Presence::found}, {". ", "/home/Run", Presence::found},
+        {"notes.txt ", "/home/Run/notes.txt", Presence::found},
+        {"NOTES.TXT ", "/home/Run/notes.txt", Presence::found},
+        {"sub\\data ", "/home/Run/Sub/data", Presence::found},
+        {"new.txt ", "/home/Run/NEW.TXT", Presence::missing},
+        {"..\\..\\other\\x.y ", "/other/x.y", Presence::found},
+        {"\\OTHER\\X.Y ", "/other/x.y", Presence::found},
+        {"c:\\..\\other\\x.y ", "/other/x.y", Presence::found},
+        {". ", "/home/Run", Presence::found},
+        // The legacy files are found by their cut names when the long name is not there.
+        {"longnametx ", "/home/Run/LONGNAME.TX", Presence::found},
+        {"index.html ", "/home/Run/index.htm", Presence::found},
+        {"index.htmlx ", "/home/Run/index.htm", Presence::found},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,26 +136,44 @@ TEST(FileName, FindsEachComponentExactlyFirstThenIgnoringCase)
     }
 }
 
-TEST(FileName, RefusesAmbiguousSpellingsAndMissingDirectories)
+// Each directory holds a trap for the name looked up in it: refused, never another file.
+TEST(FileName, RefusesCaseTwinsCutNamesOfOtherFilesAndMissingDirectories)
 {
-    testing::FakeFileSystem files;
-    files.add_file("/w/Data.txt");
-    files.add_file("/w/data.TXT");
-    files.add_file("/w/plain");
-    files.set_current_directory("/w");
-    struct Case {
+    const struct {
+        std::vector<std::string> files;
         const char* name;
         int number;
+        const char* why;
+    } cases[] = {
+        {{"/w/data.bin", "/w/DATA.BIN"}, "data.bin ", 64, "twins, one spelt as typed"},
+        {{"/w/data.bin", "/w/DATA.BIN"}, "DATA.BIN ", 64, "twins, one spelt as upper-cased"},
+        {{"/w/Data.txt", "/w/data.TXT"}, "data.txt ", 64, "twins, neither spelt so"},
+        {{"/w/sub/f", "/w/SUB/f"}, "sub\\f ", 64, "twin directories"},
+        {{"/w/index.htm", "/w/index.html"}, "index.html ", 64, "the cut name is another file"},
+        {{"/w/index.html"}, "index.html ", 64, "the cut name is missing, the typed one is there"},
+        {{"/w/INDEX.HTM", "/w/Index.Html"}, "INDEX.HTML ", 64, "the typed one in other letters"},
+        {{"/w/ABCDEFGH.IJ", "/w/abcdefghij"}, "abcdefghij ", 64, "a point put in"},
+        {{"/w/longdirname/f", "/w/LONGDIRN/f"}, "longdirname\\f ", 64, "a cut directory"},
+        {{"/w/absent"}, "absent\\file ", 76, "a file where a directory should be"},
+        {{"/w/x"}, "nowhere\\file ", 76, "no such directory"},
     };
-    const Case cases[] = {
-        {"data.txt ", 64},
-        {"absent\\file ", 76},
-        {"plain\\file ", 76},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing::FakeFileSystem files;
+        for (const auto& path : c.files)
+            files.add_file(path);
+        files.set_current_directory("/w");
         EXPECT_EQ(failure_number_of([&] { find_host_path(files, parse_file_name(c.name)); }), c.number);
     }
+}
+
+TEST(FileName, ReportsADirectoryThatCannotBeReadAsItsFailure)
+{
+    testing::FakeFileSystem files;
+    files.add_file("/w/f");
+    files.set_current_directory("/w");
+    files.fail_call(testing::FakeOperation::for_each_entry, 1, FileError::access_denied);
+    EXPECT_EQ(failure_number_of([&] { find_host_path(files, parse_file_name("f ")); }), 75);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The data file on real files in a temporary directory: refusals of what is not a regular
 // file, a read-only file for a user who may not write it, a lock held by another process,
-// case matching on a case-sensitive file system, a file beyond 4 GiB and fsync on close.
+// case matching on a case-sensitive file system, links, a file beyond 4 GiB and fsync on close.
 #include "core/platform/posix/posix_file_system.h"
 
 #include "core/failures/run_time_failure.h"
@@ -135,24 +135,25 @@ TEST_F(PosixFileSystemTest, FileLockedByAnotherProcessIsPermissionDenied)
     file.close_all();
 }
 
-TEST_F(PosixFileSystemTest, MatchesCaseExactlyFirstThenUniquelyAndRefusesToGuess)
+TEST_F(PosixFileSystemTest, OpensOnlyTheOneFileANameCanMean)
 {
-    for (const char* name : {"notes.txt", "TWICE.TXT", "twice.txt", "Mixed.txt", "mixed.TXT"})
+    for (const char* name : {"notes.txt", "TWICE.TXT", "twice.txt", "index.htm", "index.html", "LEGACY~1.TXT"})
         write_file(name, name);
+    ASSERT_EQ(symlink("notes.txt", "link.txt"), 0);
     struct Case {
         const char* name;
         const char* opened; // the file's own spelling, or none when refused
     };
     const Case cases[] = {
-        {"notes.txt ", "notes.txt"},
-        {"Twice.Txt ", "TWICE.TXT"},
-        {"mixed.txt ", nullptr},
+        {"NOTES.TXT ", "notes.txt"}, {"link.txt ", "notes.txt"}, {"legacy~1.txt ", "LEGACY~1.TXT"},
+        {"twice.txt ", nullptr},     {"TWICE.TXT ", nullptr},    {"index.html ", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BlockFile file(files);
         if (!c.opened) {
             EXPECT_EQ(failure_number_of([&] { file.open_input(c.name, 1); }), 64);
+            EXPECT_EQ(failure_number_of([&] { file.open_binary(c.name, 1); }), 64);
             continue;
         }
         file.open_input(c.name, 1);
@@ -160,6 +161,58 @@ TEST_F(PosixFileSystemTest, MatchesCaseExactlyFirstThenUniquelyAndRefusesToGuess
         file.read_at(1, 1, std::span(reinterpret_cast<std::uint8_t*>(contents.data()), contents.size()));
         EXPECT_EQ(contents, c.opened);
         file.close_all();
+    }
+    for (const char* name : {"TWICE.TXT", "twice.txt", "index.htm", "index.html"})
+        EXPECT_EQ(read_file(name), name);
+}
+
+// Links are followed, ".." is taken from the name as typed, and a loop is a bad name.
+TEST_F(PosixFileSystemTest, FollowsLinksResolvesDotDotAsTextAndRefusesALoop)
+{
+    std::filesystem::create_directories("FAR/AWAY");
+    write_file("FAR/HERE.TXT", "far");
+    write_file("HERE.TXT", "near");
+    ASSERT_EQ(symlink("FAR/AWAY", "INTO"), 0);
+    ASSERT_EQ(symlink("LOOPB", "LOOPA"), 0);
+    ASSERT_EQ(symlink("LOOPA", "LOOPB"), 0);
+    BlockFile file(files);
+    file.open_input("into\\..\\here.txt ", 1);
+    EXPECT_EQ(file.length(1), 4u);
+    file.close_all();
+    for (const char* name : {"loopa ", "loopa\\file "}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(failure_number_of([&] { file.open_input(name, 1); }), 64);
+        EXPECT_EQ(failure_number_of([&] { file.open_binary(name, 1); }), 64);
+    }
+}
+
+TEST_F(PosixFileSystemTest, ReopensOnlyTheFileThatWasFoundThroughALinkSwappedOrRemovedMeanwhile)
+{
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        int failure;
+    } cases[] = {
+        {"link swapped", [] { std::filesystem::remove("DATA.BIN"), symlink("OTHER.BIN", "DATA.BIN"); }, 70},
+        {"file renamed over it", [] { std::filesystem::rename("OTHER.BIN", "TARGET.BIN"); }, 70},
+        {"link removed", [] { std::filesystem::remove("DATA.BIN"); }, 53},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        std::filesystem::remove("DATA.BIN");
+        write_file("TARGET.BIN", "target");
+        write_file("OTHER.BIN", "other");
+        ASSERT_EQ(symlink("TARGET.BIN", "DATA.BIN"), 0);
+        BlockFile file(files);
+        file.open_input("data.bin ", 1);
+        const FoundFile found = file.found(1);
+        file.close_all();
+        c.make();
+
+        EXPECT_EQ(failure_number_of([&] { file.reopen_binary(found, 1); }), c.failure);
+        EXPECT_FALSE(std::filesystem::exists("OTHER.BIN") && read_file("OTHER.BIN") != "other");
+        std::filesystem::remove("OTHER.BIN");
+        std::filesystem::remove("TARGET.BIN");
     }
 }
 
@@ -290,7 +343,10 @@ public:
         return m_host.start_writeback(handle, offset, size);
     }
     FileError close(int handle) override { return m_host.close(handle); }
-    DirectoryListing list_directory(const std::string& path) override { return m_host.list_directory(path); }
+    FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override
+    {
+        return m_host.for_each_entry(path, visit);
+    }
     CurrentDirectory current_directory() override { return m_host.current_directory(); }
     FileError remove(const std::string& path) override { return m_host.remove(path); }
     FileError synchronise_directory(const std::string& path) override { return m_host.synchronise_directory(path); }

@@ -1,11 +1,14 @@
 // A run is not stopped by the keyboard's signals, a hang-up or a closed pipe, a termination
-// request is noted for the engine, and the previous handling returns at its end.
+// request is noted for the engine, the previous handling returns at its end, and the pens
+// leave the process's own arguments.
 #include "core/platform/posix/posix_process.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
+#include <string>
+#include <vector>
 
 #include <signal.h>
 #include <unistd.h>
@@ -65,6 +68,38 @@ TEST(PosixProcess, GivesTheArgumentsAfterTheProgramName)
     const char* argv[] = {"VRLX", "file.txt", "a b", nullptr};
     EXPECT_EQ(arguments_after_program_name(3, argv), (std::vector<std::string>{"file.txt", "a b"}));
     EXPECT_TRUE(arguments_after_program_name(1, argv).empty());
+}
+
+TEST(PosixProcess, HidesTheWordsAfterTheShownOnesOnlyAfterCopyingThem)
+{
+    const struct {
+        std::vector<std::string> arguments; // after the program name
+        int shown_words;
+        std::vector<std::string> left; // in argv afterwards
+    } cases[] = {
+        {{"data.bin", "12.5", "&H10"}, 1, {"data.bin", "****", "****"}},
+        {{"E", "note.txt", "3", "-4"}, 2, {"E", "note.txt", "*", "**"}},
+        {{"  data.bin 12", " 7 "}, 1, {"  data.bin **", " * "}},
+        {{"", "data.bin", "", "5"}, 1, {"", "data.bin", "", "*"}},
+        {{"data.bin"}, 1, {"data.bin"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        std::vector<std::string> storage{"VRLX"};
+        storage.insert(storage.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : storage)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        const auto taken =
+            take_arguments_hiding_words_after(static_cast<int>(storage.size()), argv.data(), c.shown_words);
+
+        EXPECT_EQ(taken, c.arguments);
+        std::vector<std::string> left(argv.begin() + 1, argv.end() - 1);
+        EXPECT_EQ(left, c.left);
+        EXPECT_STREQ(argv[0], "VRLX");
+    }
 }
 
 } // namespace
