@@ -122,19 +122,27 @@ TEST(CrashSafety, TextToolKilledAnywhereIsFinishedByTheSameCommand)
 
 class StoppedRun : public ::testing::Test {
 protected:
-    // A run of `arguments` stopped half way by SIGTERM.
+    // A run of `arguments` stopped part way by SIGTERM. A loaded machine can let a run end
+    // before the signal lands, so a few fresh tries are allowed, each signalling earlier.
     void stop(const std::vector<std::string>& arguments)
     {
-        write_file(m_directory / "DATA.BIN", m_original);
         m_reference = reference_run(kBinary, arguments, m_original);
-        const ToolResult run =
-            run_tool_signalled(kBinary.program, arguments, m_directory.path(), SIGTERM, m_reference.duration / 2);
-        ASSERT_EQ(run.exit_status, 143) << run.output;
-        const std::string line = "\r\nInterrupted. The same command line finishes the run.\r\n";
-        ASSERT_GE(run.output.size(), line.size());
-        EXPECT_EQ(run.output.substr(run.output.size() - line.size()), line);
-        EXPECT_EQ(run.output.find("\xEA\xEA"), std::string::npos);
-        ASSERT_TRUE(std::filesystem::exists(m_directory / kJournal));
+        auto delay = m_reference.duration / 2;
+        for (int attempt = 0; attempt < 5; ++attempt, delay /= 2) {
+            write_file(m_directory / "DATA.BIN", m_original);
+            std::filesystem::remove(m_directory / kJournal);
+            const ToolResult run = run_tool_signalled(kBinary.program, arguments, m_directory.path(), SIGTERM, delay);
+            if (run.exit_status == 0 || read_file(m_directory / "DATA.BIN") == m_reference.result)
+                continue;
+            ASSERT_EQ(run.exit_status, 143) << run.output;
+            const std::string line = "\r\nInterrupted. The same command line finishes the run.\r\n";
+            ASSERT_GE(run.output.size(), line.size());
+            EXPECT_EQ(run.output.substr(run.output.size() - line.size()), line);
+            EXPECT_EQ(run.output.find("\xEA\xEA"), std::string::npos);
+            ASSERT_TRUE(std::filesystem::exists(m_directory / kJournal));
+            return;
+        }
+        FAIL() << "no run was caught part way";
     }
 
     ScratchDirectory m_directory;
