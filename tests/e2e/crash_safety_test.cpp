@@ -98,8 +98,16 @@ void expect_killed_runs_are_finished(const Tool& tool)
         write_file(directory / "DATA.BIN", original);
         const auto delay = reference.duration * moment / (kMoments + 1) / round;
         ToolResult run = run_tool_signalled(tool.program, arguments, directory.path(), SIGKILL, delay);
-        if (run.signal == SIGKILL)
+        // A kill that lands after the end was shown finds the run complete: the same command
+        // then only finishes a journal the kill left behind, and must not run it once more.
+        const bool end_shown = run.output.find("\xEA\xEA") != std::string::npos;
+        if (run.signal == SIGKILL && !end_shown)
             ++killed_part_way;
+        if (end_shown) {
+            EXPECT_TRUE(read_file(directory / "DATA.BIN") == reference.result);
+            if (!std::filesystem::exists(directory / kJournal))
+                continue;
+        }
         for (int again = 0; again < 3 && run.exit_status != 0; ++again)
             run = run_tool(tool.program, arguments, directory.path());
         EXPECT_EQ(run.exit_status, 0);

@@ -90,6 +90,13 @@ TEST(VorlixInPlace, KilledAnywhereIsFinishedByTheSameCommand)
         write_file(directory / "pens", pen_file_text(pen_words(10)));
         const auto delay = reference.duration * moment / (kMoments + 1) / round;
         const ToolResult killed = run_tool_signalled(vorlix_binary(), arguments, directory.path(), SIGKILL, delay);
+        // The journal goes last: a killed run that left none either wrote nothing or finished,
+        // and a finished one must not be run once more.
+        const bool journal_left = std::filesystem::exists(directory / ("." + name + ".vrlx-journal"));
+        if (killed.signal == SIGKILL && !journal_left && read_file(directory / name) != original) {
+            EXPECT_TRUE(read_file(directory / name) == reference.result);
+            continue;
+        }
         if (killed.signal == SIGKILL)
             ++killed_part_way;
         // The pens in another order make the same run.
