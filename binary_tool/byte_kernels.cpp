@@ -9,6 +9,7 @@
 #include "binary_tool/byte_kernels.h"
 
 #include "core/keys/key_lanes-inl.h"
+#include "core/keys/vector_target.h"
 #include "core/tool/pen_list.h"
 
 #include <hwy/highway.h>
@@ -109,19 +110,15 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace vrlx {
 
-HWY_EXPORT(fold_byte_keys_kernel);
-HWY_EXPORT(xor_drawn_keys_kernel);
-HWY_EXPORT(xor_keys_kernel);
-
 void fold_byte_keys(std::span<const std::uint32_t> first_states, std::span<std::uint8_t> out)
 {
     assert(!first_states.empty() && first_states.size() <= PenList::kCapacity);
-    HWY_DYNAMIC_DISPATCH(fold_byte_keys_kernel)(first_states.data(), first_states.size(), out.data(), out.size());
+    VRLX_CHOSEN_KERNEL(fold_byte_keys_kernel)(first_states.data(), first_states.size(), out.data(), out.size());
 }
 
 void xor_keys(std::span<std::uint8_t> bytes, const std::uint8_t* keys)
 {
-    HWY_DYNAMIC_DISPATCH(xor_keys_kernel)(bytes.data(), keys, bytes.size());
+    VRLX_CHOSEN_KERNEL(xor_keys_kernel)(bytes.data(), keys, bytes.size());
 }
 
 void xor_with_drawn_keys(std::span<std::uint8_t> bytes, std::span<const std::uint32_t> first_states)
@@ -129,7 +126,7 @@ void xor_with_drawn_keys(std::span<std::uint8_t> bytes, std::span<const std::uin
     assert(first_states.size() <= PenList::kCapacity);
     if (first_states.empty())
         return;
-    HWY_DYNAMIC_DISPATCH(xor_drawn_keys_kernel)(first_states.data(), first_states.size(), bytes.data(), bytes.size());
+    VRLX_CHOSEN_KERNEL(xor_drawn_keys_kernel)(first_states.data(), first_states.size(), bytes.data(), bytes.size());
 }
 
 } // namespace vrlx

@@ -10,6 +10,7 @@
 #include "text_tool/text_kernels.h"
 
 #include "core/keys/key_lanes-inl.h"
+#include "core/keys/vector_target.h"
 #include "core/tool/pen_list.h"
 
 #include <hwy/highway.h>
@@ -268,25 +269,21 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace vrlx {
 
-HWY_EXPORT(count_drawing_kernel);
-HWY_EXPORT(fold_text_keys_kernel);
-HWY_EXPORT(shift_forwards_kernel);
-
 std::size_t count_drawing(std::span<const std::uint8_t> bytes)
 {
-    return HWY_DYNAMIC_DISPATCH(count_drawing_kernel)(bytes.data(), bytes.size());
+    return VRLX_CHOSEN_KERNEL(count_drawing_kernel)(bytes.data(), bytes.size());
 }
 
 void fold_text_keys(std::span<const std::uint32_t> first_states, TextMode mode, std::uint8_t* keys31,
                     std::uint8_t* keys32, std::size_t count)
 {
     assert(!first_states.empty() && first_states.size() <= PenList::kCapacity);
-    HWY_DYNAMIC_DISPATCH(fold_text_keys_kernel)(first_states.data(), first_states.size(), mode, keys31, keys32, count);
+    VRLX_CHOSEN_KERNEL(fold_text_keys_kernel)(first_states.data(), first_states.size(), mode, keys31, keys32, count);
 }
 
 std::size_t shift_forwards(std::span<std::uint8_t> bytes, const std::uint8_t* keys31, const std::uint8_t* keys32)
 {
-    return HWY_DYNAMIC_DISPATCH(shift_forwards_kernel)(bytes.data(), bytes.size(), keys31, keys32);
+    return VRLX_CHOSEN_KERNEL(shift_forwards_kernel)(bytes.data(), bytes.size(), keys31, keys32);
 }
 
 std::uint64_t shift_with_drawn_keys(std::span<std::uint8_t> bytes, TextMode mode,

@@ -4,10 +4,10 @@
 #include "binary_tool/byte_stretch.h"
 
 #include "tests/support/cipher_reference.h"
+#include "tests/support/each_vector_target.h"
 #include "tests/support/random_bytes.h"
 
 #include <gtest/gtest.h>
-#include <hwy/tests/hwy_gtest.h>
 
 #include <bit>
 #include <cstdint>
@@ -50,7 +50,7 @@ constexpr Stretch kStretches[] = {
     {7, 777, (std::uint64_t{1} << 63) + 3 * kPeriod - 5, "near 2^63, across a period's end"},
 };
 
-class ByteStretchOnEachTarget : public hwy::TestWithParamTarget {};
+class ByteStretchOnEachTarget : public testing::OnEachVectorTarget {};
 
 void expect_stretches_match_reference(KeySource source, std::initializer_list<int> pen_counts)
 {
@@ -150,4 +150,4 @@ TEST(ByteStretchTransform, NoPensLeaveTheBytes)
 
 // At global scope: the macro names `testing`, which vrlx::testing would hide.
 using vrlx::ByteStretchOnEachTarget;
-HWY_TARGET_INSTANTIATE_TEST_SUITE_P(ByteStretchOnEachTarget);
+VRLX_INSTANTIATE_ON_EACH_VECTOR_TARGET(ByteStretchOnEachTarget);

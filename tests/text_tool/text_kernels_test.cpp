@@ -2,10 +2,10 @@
 // against the cipher's rule for every byte and every key, and the count of drawing bytes.
 #include "text_tool/text_kernels.h"
 
+#include "tests/support/each_vector_target.h"
 #include "text_tool/text_cipher.h"
 
 #include <gtest/gtest.h>
-#include <hwy/tests/hwy_gtest.h>
 
 #include <cstdint>
 #include <vector>
@@ -13,7 +13,7 @@
 namespace vrlx {
 namespace {
 
-class TextKernelsOnEachTarget : public hwy::TestWithParamTarget {};
+class TextKernelsOnEachTarget : public testing::OnEachVectorTarget {};
 
 TEST_P(TextKernelsOnEachTarget, ShiftFollowsTheRuleForEveryByteAndKey)
 {
@@ -69,4 +69,4 @@ TEST_P(TextKernelsOnEachTarget, CountsTheBytesThatDraw)
 
 // At global scope: the macro names `testing`, which vrlx::testing would hide.
 using vrlx::TextKernelsOnEachTarget;
-HWY_TARGET_INSTANTIATE_TEST_SUITE_P(TextKernelsOnEachTarget);
+VRLX_INSTANTIATE_ON_EACH_VECTOR_TARGET(TextKernelsOnEachTarget);

@@ -4,10 +4,10 @@
 #include "text_tool/text_stretch.h"
 
 #include "tests/support/cipher_reference.h"
+#include "tests/support/each_vector_target.h"
 #include "tests/support/random_bytes.h"
 
 #include <gtest/gtest.h>
-#include <hwy/tests/hwy_gtest.h>
 
 #include <bit>
 #include <cstdint>
@@ -46,7 +46,7 @@ constexpr Stretch kStretches[] = {
     {7, 777, (std::uint64_t{1} << 63) + 3 * kPeriod - 5, "near 2^63, across a period's end"},
 };
 
-class TextStretchOnEachTarget : public hwy::TestWithParamTarget {};
+class TextStretchOnEachTarget : public testing::OnEachVectorTarget {};
 
 void expect_stretches_match_reference(KeySource source, std::initializer_list<int> pen_counts)
 {
@@ -160,4 +160,4 @@ TEST(TextStretchTransform, NoPensLeaveTheBytesAndCountTheDrawingOnes)
 
 // At global scope: the macro names `testing`, which vrlx::testing would hide.
 using vrlx::TextStretchOnEachTarget;
-HWY_TARGET_INSTANTIATE_TEST_SUITE_P(TextStretchOnEachTarget);
+VRLX_INSTANTIATE_ON_EACH_VECTOR_TARGET(TextStretchOnEachTarget);
