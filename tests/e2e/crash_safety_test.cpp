@@ -50,15 +50,6 @@ std::vector<std::string> command(const Tool& tool, int pens, float first = 1.5f)
     return arguments;
 }
 
-std::vector<std::string> entries(const std::filesystem::path& directory)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // An uninterrupted run on a copy: its output, its result, and how long it took.
 struct Reference {
     std::string output;
@@ -113,7 +104,7 @@ void expect_killed_runs_are_finished(const Tool& tool)
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.output, reference.output);
         EXPECT_TRUE(read_file(directory / "DATA.BIN") == reference.result);
-        EXPECT_EQ(entries(directory.path()), std::vector<std::string>{"DATA.BIN"});
+        EXPECT_EQ(entry_names(directory.path()), std::vector<std::string>{"DATA.BIN"});
     }
     EXPECT_GE(killed_part_way, kMoments - 1);
 }
@@ -167,7 +158,7 @@ TEST_F(StoppedRun, SigtermStopsWithStatus143AndTheSameCommandFinishes)
     EXPECT_EQ(finished.exit_status, 0);
     EXPECT_EQ(finished.output, m_reference.output);
     EXPECT_TRUE(read_file(m_directory / "DATA.BIN") == m_reference.result);
-    EXPECT_EQ(entries(m_directory.path()), std::vector<std::string>{"DATA.BIN"});
+    EXPECT_EQ(entry_names(m_directory.path()), std::vector<std::string>{"DATA.BIN"});
 }
 
 TEST_F(StoppedRun, AnotherCommandLineIsRefusedAndChangesNothing)
@@ -197,7 +188,7 @@ TEST(CrashSafety, NormalRunLeavesNothingBeside)
     ScratchDirectory directory;
     write_file(directory / "DATA.BIN", random_bytes(100000, 33));
     EXPECT_EQ(run_tool(kText.program, command(kText, 3), directory.path()).exit_status, 0);
-    EXPECT_EQ(entries(directory.path()), std::vector<std::string>{"DATA.BIN"});
+    EXPECT_EQ(entry_names(directory.path()), std::vector<std::string>{"DATA.BIN"});
 }
 
 TEST(CrashSafety, JournalNameThatIsALinkIsNeverFollowed)
@@ -233,7 +224,7 @@ TEST(CrashSafety, ReadOnlyDirectoryRunsWithoutAJournalAsBefore)
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, reference.output);
     EXPECT_TRUE(read_file(directory / "DATA.BIN") == reference.result);
-    EXPECT_EQ(entries(directory.path()), std::vector<std::string>{"DATA.BIN"});
+    EXPECT_EQ(entry_names(directory.path()), std::vector<std::string>{"DATA.BIN"});
 }
 
 } // namespace

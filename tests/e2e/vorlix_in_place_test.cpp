@@ -42,15 +42,6 @@ std::string pen_file_text(std::vector<std::string> pens, bool reversed = false)
     return text;
 }
 
-std::vector<std::string> entries(const std::filesystem::path& directory)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct Reference {
     std::string result;
     std::chrono::milliseconds duration;
@@ -67,7 +58,7 @@ Reference reference_run(const std::vector<std::string>& arguments, const std::st
     const VorlixResult run = run_vorlix(arguments, directory.path());
     const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     EXPECT_EQ(run.exit_status, 0) << run.error;
-    EXPECT_EQ(entries(directory.path()), (std::vector<std::string>{name, "pens"}));
+    EXPECT_EQ(entry_names(directory.path()), (std::vector<std::string>{name, "pens"}));
     return {read_file(directory / name), duration};
 }
 
@@ -107,7 +98,7 @@ TEST(VorlixInPlace, KilledAnywhereIsFinishedByTheSameCommand)
             again = run_vorlix(arguments, directory.path());
         EXPECT_EQ(again.exit_status, 0) << again.error;
         EXPECT_TRUE(read_file(directory / name) == reference.result);
-        EXPECT_EQ(entries(directory.path()), (std::vector<std::string>{name, "pens"}));
+        EXPECT_EQ(entry_names(directory.path()), (std::vector<std::string>{name, "pens"}));
     }
     EXPECT_GE(killed_part_way, kMoments - 1);
 }
@@ -158,7 +149,7 @@ TEST_F(StoppedInPlace, SigtermStopsWithStatus143AndTheSameCommandFinishes)
     const VorlixResult finished = run_vorlix(arguments, m_directory.path());
     EXPECT_EQ(finished.exit_status, 0) << finished.error;
     EXPECT_TRUE(read_file(file(kName)) == m_reference.result);
-    EXPECT_EQ(entries(m_directory.path()), (std::vector<std::string>{kName, "pens"}));
+    EXPECT_EQ(entry_names(m_directory.path()), (std::vector<std::string>{kName, "pens"}));
 }
 
 // The journal records the run as the legacy tool of the format would, so the other command
@@ -193,7 +184,7 @@ TEST_F(StoppedInPlace, AnotherRunIsRefusedAndTheSameRunUnderAnyNameFinishes)
         run_vorlix({"decrypt", "--in-place", "--pen-file", "pens", kName}, m_directory.path());
     EXPECT_EQ(finished.exit_status, 0) << finished.error;
     EXPECT_TRUE(read_file(file(kName)) == m_reference.result);
-    EXPECT_EQ(entries(m_directory.path()), (std::vector<std::string>{kName, "nine", "pens"}));
+    EXPECT_EQ(entry_names(m_directory.path()), (std::vector<std::string>{kName, "nine", "pens"}));
 }
 
 TEST_F(StoppedInPlace, TheLegacyToolFinishesWhatVorlixBegan)
@@ -204,7 +195,7 @@ TEST_F(StoppedInPlace, TheLegacyToolFinishesWhatVorlixBegan)
         legacy.push_back(pen);
     EXPECT_EQ(run_tool(VRLX_TEXT_TOOL, legacy, m_directory.path()).exit_status, 0);
     EXPECT_TRUE(read_file(file(kName)) == m_reference.result);
-    EXPECT_EQ(entries(m_directory.path()), (std::vector<std::string>{kName, "pens"}));
+    EXPECT_EQ(entry_names(m_directory.path()), (std::vector<std::string>{kName, "pens"}));
 }
 
 } // namespace

@@ -23,14 +23,7 @@ protected:
         std::filesystem::copy_file(std::filesystem::path(VRLX_SOURCE_DIR) / "docs" / "SAMPLE.VRX", file("SAMPLE.VRX"));
     }
     std::filesystem::path file(const std::string& name) const { return m_directory / name; }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(m_directory.path()))
-            found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
+    std::vector<std::string> names() const { return entry_names(m_directory.path()); }
 
     ScratchDirectory m_directory;
 };

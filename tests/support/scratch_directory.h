@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vrlx::testing {
 
@@ -21,5 +22,8 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// The names of the entries of `directory`, sorted.
+std::vector<std::string> entry_names(const std::filesystem::path& directory);
 
 } // namespace vrlx::testing
