@@ -5,12 +5,40 @@
 
 #include <algorithm>
 #include <cassert>
+#include <new>
 
 namespace vrlx {
 
 std::uint64_t digest_of(std::span<const std::uint8_t> bytes)
 {
     return XXH3_64bits(bytes.data(), bytes.size());
+}
+
+DigestStream::DigestStream() : m_state(XXH3_createState())
+{
+    if (m_state == nullptr)
+        throw std::bad_alloc();
+    restart();
+}
+
+DigestStream::~DigestStream()
+{
+    XXH3_freeState(m_state);
+}
+
+void DigestStream::restart()
+{
+    XXH3_64bits_reset(m_state);
+}
+
+void DigestStream::add(std::span<const std::uint8_t> bytes)
+{
+    XXH3_64bits_update(m_state, bytes.data(), bytes.size());
+}
+
+std::uint64_t DigestStream::value() const
+{
+    return XXH3_64bits_digest(m_state);
 }
 
 WideDigest wide_digest_of(std::span<const std::uint8_t> bytes)

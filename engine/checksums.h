@@ -1,11 +1,13 @@
 // The checksums of the crash protocol: one per 512-byte sector of a stretch as it was, and one
-// over a whole stretch as it was rewritten. Fast and well distributed, not secret.
+// over a whole zone as it was rewritten. Fast and well distributed, not secret.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+struct XXH3_state_s;
 
 namespace vrlx {
 
@@ -19,6 +21,23 @@ constexpr std::size_t sectors_in(std::uint64_t size)
 }
 
 std::uint64_t digest_of(std::span<const std::uint8_t> bytes);
+
+// digest_of bytes handed over in pieces, each while it is still in the caches.
+class DigestStream {
+public:
+    DigestStream();
+    ~DigestStream();
+    DigestStream(const DigestStream&) = delete;
+    DigestStream& operator=(const DigestStream&) = delete;
+
+    void restart();
+    void add(std::span<const std::uint8_t> bytes);
+    // digest_of all the bytes added since the last restart, in order.
+    std::uint64_t value() const;
+
+private:
+    ::XXH3_state_s* m_state;
+};
 
 using WideDigest = std::array<std::uint8_t, 16>;
 WideDigest wide_digest_of(std::span<const std::uint8_t> bytes);

@@ -120,8 +120,10 @@ PassEngine::Zone PassEngine::prepare(int file_number, std::uint64_t length, std:
               .key_index = key_index,
               .key_after = key_index};
     const auto bytes = buffer(zone.size);
-    if (journalled())
+    if (journalled()) {
         m_record.old_sums.resize(sectors_in(zone.size));
+        m_digest.restart();
+    }
     // Stretch by stretch, so that each is summed and transformed while it is in the caches.
     for (std::size_t begin = 0; begin < bytes.size(); begin += m_sizes.stretch) {
         const auto stretch = bytes.subspan(begin, std::min(m_sizes.stretch, bytes.size() - begin));
@@ -129,9 +131,11 @@ PassEngine::Zone PassEngine::prepare(int file_number, std::uint64_t length, std:
         if (journalled())
             sector_sums(stretch, std::span(m_record.old_sums).subspan(begin / kSectorSize, sectors_in(stretch.size())));
         zone.key_after = transform.transform(stretch, zone.key_after);
+        if (journalled())
+            m_digest.add(stretch);
     }
     if (journalled())
-        zone.digest = digest_of(bytes);
+        zone.digest = m_digest.value();
     return zone;
 }
 

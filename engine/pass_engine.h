@@ -10,6 +10,7 @@
 // durable, where the same command line finishes the run.
 #pragma once
 
+#include "engine/checksums.h"
 #include "engine/journal_record.h"
 #include "engine/stretch_buffer.h"
 
@@ -85,6 +86,7 @@ private:
     Console& m_console;
     SweepSizes m_sizes;
     std::optional<StretchBuffer> m_buffer;
+    DigestStream m_digest; // of the zone being prepared, as rewritten
 
     Journal* m_journal = nullptr;
     Interruption* m_interruption = nullptr;
