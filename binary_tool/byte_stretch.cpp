@@ -34,15 +34,7 @@ std::uint64_t ByteStretchTransform::table_threshold(int pens)
 
 bool ByteStretchTransform::wants_table() const
 {
-    switch (m_source) {
-    case KeySource::period_table:
-        return true;
-    case KeySource::direct_draws:
-        return false;
-    case KeySource::chosen_by_length:
-        break;
-    }
-    return std::max(m_expected_bytes, m_bytes_seen) >= table_threshold(m_pens.count());
+    return uses_period_table(m_source, std::max(m_expected_bytes, m_bytes_seen), table_threshold(m_pens.count()));
 }
 
 void ByteStretchTransform::build_table()

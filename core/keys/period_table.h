@@ -16,6 +16,21 @@ namespace vrlx {
 // stretch; by default the run's length decides.
 enum class KeySource { chosen_by_length, period_table, direct_draws };
 
+// Whether a run takes its keys from a table: as `source` says, or, left to the length, once
+// the run's bytes (expected or seen so far) reach the break-even `threshold`.
+inline bool uses_period_table(KeySource source, std::uint64_t run_bytes, std::uint64_t threshold)
+{
+    switch (source) {
+    case KeySource::period_table:
+        return true;
+    case KeySource::direct_draws:
+        return false;
+    case KeySource::chosen_by_length:
+        break;
+    }
+    return run_bytes >= threshold;
+}
+
 class PeriodTable {
 public:
     static constexpr std::size_t kEntries = KeyStream::kPeriod;
