@@ -3,6 +3,7 @@
 #include "tests/e2e/vorlix_support.h"
 
 #include "tests/support/file_contents.h"
+#include "tests/support/tmux_session.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +23,6 @@
 namespace vrlx::testing {
 
 namespace {
-
-std::string shell_quoted(const std::string& word)
-{
-    std::string result = "'";
-    for (const char character : word) {
-        if (character == '\'')
-            result += "'\\''";
-        else
-            result.push_back(character);
-    }
-    return result + "'";
-}
 
 int exit_status_of(int status)
 {

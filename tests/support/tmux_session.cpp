@@ -15,7 +15,9 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
-std::string quoted(const std::string& word)
+} // namespace
+
+std::string shell_quoted(const std::string& word)
 {
     std::string result = "'";
     for (const char character : word) {
@@ -26,8 +28,6 @@ std::string quoted(const std::string& word)
     }
     return result + "'";
 }
-
-} // namespace
 
 bool TmuxSession::available()
 {
@@ -40,13 +40,13 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, int columns, i
 {
     const std::string status = (m_directory / "status").string();
     // The shell records the status, then keeps the pane open without printing anything.
-    std::string arguments = "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-                            " -s test -- /bin/sh -c " +
-                            quoted("\"$@\"; echo $? > " + quoted(status + ".partial") + "; mv " +
-                                   quoted(status + ".partial") + " " + quoted(status) + "; exec sleep 3600") +
-                            " sh";
+    std::string arguments =
+        "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -s test -- /bin/sh -c " +
+        shell_quoted("\"$@\"; echo $? > " + shell_quoted(status + ".partial") + "; mv " +
+                     shell_quoted(status + ".partial") + " " + shell_quoted(status) + "; exec sleep 3600") +
+        " sh";
     for (const std::string& word : command)
-        arguments += " " + quoted(word);
+        arguments += " " + shell_quoted(word);
     if (!tmux(arguments))
         ADD_FAILURE() << "tmux did not start: " << arguments;
 }
@@ -96,15 +96,15 @@ ScreenPosition TmuxSession::cursor()
 
 bool TmuxSession::tmux(const std::string& arguments) const
 {
-    const std::string command = "env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + quoted(m_socket) +
-                                " " + arguments + " 2>/dev/null";
+    const std::string command = "env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " +
+                                shell_quoted(m_socket) + " " + arguments + " 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
 
 std::string TmuxSession::run_and_read(const std::string& arguments) const
 {
     const auto output = m_directory / "output";
-    tmux(arguments + " > " + quoted(output.string()));
+    tmux(arguments + " > " + shell_quoted(output.string()));
     return read_file(output);
 }
 

@@ -10,6 +10,9 @@
 
 namespace vrlx::testing {
 
+// `word` in single quotes, as a POSIX shell reads it back unchanged.
+std::string shell_quoted(const std::string& word);
+
 struct ScreenPosition {
     int row = 0; // from 1
     int column = 0; // from 1

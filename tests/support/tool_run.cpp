@@ -20,6 +20,16 @@ namespace vrlx::testing {
 
 namespace {
 
+// The argument vector exec takes, pointing into `command`, which must outlive it.
+std::vector<char*> argv_of(std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (auto& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 [[noreturn]] void fail_in_child(const char* what)
 {
     const std::string message = std::string("tool_run child: ") + what + "\n";
@@ -76,10 +86,7 @@ Child start_child(const std::string& program, const std::vector<std::string>& ar
         command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
     command.push_back(program);
     command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : command)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argv_of(command);
 
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0)
@@ -165,10 +172,7 @@ ToolResult run_tool_appending_to(const std::string& program, const std::vector<s
 {
     std::vector<std::string> command{program};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : command)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argv_of(command);
 
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0)
