@@ -24,7 +24,7 @@ _vorlix_option_value()
         _vorlix_reply -f -- "$2"
         [[ -z $2 || $2 == - ]] && COMPREPLY+=(-)
         ;;
-    --crib | --top)
+    --crib | --crib-at | --pens | --top)
         COMPREPLY=()
         ;;
     *)
@@ -46,7 +46,7 @@ _vorlix()
     for ((index = 1; index < COMP_CWORD; index++)); do
         local word=${COMP_WORDS[index]}
         case $word in
-        -o | --output-dir | --pen-file | --crib | --top) ((index++)) ;;
+        -o | --output-dir | --pen-file | --crib | --crib-at | --pens | --top) ((index++)) ;;
         -*) ;;
         *)
             command=$word
@@ -81,7 +81,7 @@ _vorlix()
         options="--text -o --force --in-place --output-dir --pen-file --quiet --help"
         ;;
     recover)
-        options="--text --crib --top --help"
+        options="--text --pens --crib --crib-at --top --help"
         ;;
     *)
         return 0

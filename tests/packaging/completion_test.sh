@@ -34,8 +34,8 @@ complete_line "vorlix de" decrypt
 complete_line "vorlix --" --help --version
 complete_line "vorlix decrypt --i" --in-place
 complete_line "vorlix encrypt --text --p" --pen-file
-complete_line "vorlix recover --" --text --crib --top --help
-complete_line "vorlix recover --text -" --text --crib --top --help
+complete_line "vorlix recover --" --text --pens --crib --crib-at --top --help
+complete_line "vorlix recover --text -" --text --pens --crib --crib-at --top --help
 complete_line "vorlix decrypt my" "my notes.vrx"
 complete_line "vorlix decrypt --output-dir " "old letters" outbox
 complete_line "vorlix decrypt --output-dir=o" "--output-dir=old letters" --output-dir=outbox
