@@ -2,7 +2,7 @@
 #include "binary_tool/binary_tool.h"
 
 #include "binary_tool/binary_texts.h"
-#include "binary_tool/byte_stretch.h"
+#include "ciphers/run_kind.h"
 #include "core/console/console.h"
 #include "core/failures/failure_report.h"
 #include "core/failures/run_time_failure.h"
@@ -17,6 +17,8 @@
 #include "core/tool/pen_words.h"
 #include "core/tool/program_end.h"
 #include "engine/file_rewrite.h"
+
+#include <optional>
 
 namespace vrlx {
 
@@ -51,18 +53,19 @@ int run_binary_tool(Platform& platform)
                 console.print_text(kTooManyPens, LineEnd::with);
                 return kExitRefused;
             }
-            const float pen = to_single(read_number(words.next()));
-            pens.add(pen);
-            if (!(pen > 0.0f)) {
+            const float typed = to_single(read_number(words.next()));
+            const std::optional<float> pen = pen_for_run(CipherFormat::binary, typed);
+            if (!pen) {
                 console.print_text(kIllegalPen, LineEnd::without);
-                console.print_text(text_join(format_single(pen), " "), LineEnd::with);
+                console.print_text(text_join(format_single(typed), " "), LineEnd::with);
                 return kExitRefused;
             }
+            pens.add(*pen);
         } while (!words.done());
 
-        ByteStretchTransform transform(pens);
-        return rewrite_file(console, files, platform, file_name, checked, {"VRLX", ""}, pens, kNoticeBlock, transform,
-                            sweep_sizes(platform));
+        const RunKind kind{CipherFormat::binary};
+        return rewrite_file(console, files, platform, file_name, checked, kind, pens, kNoticeBlock,
+                            *make_stretch_transform(kind, pens), sweep_sizes(platform));
     } catch (const RunTimeFailure& failure) {
         return end_after_failure(console, files, platform.terminal, kFailurePlace, failure);
     }

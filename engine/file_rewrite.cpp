@@ -42,8 +42,8 @@ int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::st
     constexpr int kFileNumber = 1;
     files.reopen_binary(file, kFileNumber);
     JournalRecord run;
-    run.tool = kind.tool;
-    run.mode = kind.mode;
+    run.tool = kind.tool();
+    run.mode = kind.mode();
     run.file = files.identity(kFileNumber);
     run.length = files.length(kFileNumber);
     run.zone_size = sizes.zone;

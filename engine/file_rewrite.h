@@ -4,6 +4,7 @@
 // progress line.
 #pragma once
 
+#include "ciphers/run_kind.h"
 #include "engine/pass_engine.h"
 
 #include <span>
@@ -17,12 +18,6 @@ class Console;
 class PenList;
 class StretchTransform;
 struct Platform;
-
-// Which tool and mode a run is: a run of one never finishes the journal of another.
-struct RunKind {
-    std::string_view tool; // "VRLX", "VRLXT"
-    std::string_view mode; // "" for VRLX, "E" or "D" for VRLXT
-};
 
 // 128 + 15, as a shell reports a run that SIGTERM ended: the run stopped at the request, and
 // the same command line finishes it.

@@ -4,6 +4,7 @@
 // first to be durable.
 #include "engine/pass_engine.h"
 
+#include "ciphers/stretch_transform.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
 #include "core/platform/interruption.h"
@@ -11,7 +12,6 @@
 #include "engine/checksums.h"
 #include "engine/journal.h"
 #include "engine/progress_glyphs.h"
-#include "engine/stretch_transform.h"
 
 #include <algorithm>
 #include <array>

@@ -159,7 +159,7 @@ void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
     };
     const PenList pens =
         read_pens(request, {platform.file_system, platform.streams, platform.prompt, platform.interruption});
-    const auto transform = make_stretch_transform(options.format, options.direction, pens);
+    const auto transform = make_stretch_transform({options.format, options.direction}, pens);
     ProgressBar progress(platform.streams, platform.clock, options.quietness);
 
     std::vector<std::string> rewritten;

@@ -9,6 +9,7 @@
 // the same pens, and refused to any other command line.
 #include "vorlix/in_place.h"
 
+#include "ciphers/run_kind.h"
 #include "core/console/console.h"
 #include "core/files/block_file.h"
 #include "core/platform/terminal.h"
@@ -18,7 +19,6 @@
 #include "engine/pass_engine.h"
 #include "engine/pen_fingerprint.h"
 #include "engine/progress_glyphs.h"
-#include "vorlix/cipher_choice.h"
 #include "vorlix/progress_bar.h"
 #include "vorlix/single_file_system.h"
 #include "vorlix/vorlix_failure.h"
@@ -58,13 +58,6 @@ private:
     ProgressBar& m_progress;
     std::uint64_t m_length;
 };
-
-RunKind kind_of(CipherFormat format, Direction direction)
-{
-    if (format == CipherFormat::binary)
-        return {.tool = "VRLX", .mode = ""};
-    return {.tool = "VRLXT", .mode = direction == Direction::encrypt ? "E" : "D"};
-}
 
 // The command lines that finish the run a journal records, in both programs' words.
 std::string commands_finishing(const JournalRecord& record)
@@ -116,10 +109,10 @@ void rewrite_in_place(FileSystem& file_system, const std::string& path, const Pe
     BlockFile files(single);
     try {
         files.open_binary(SingleFileSystem::kLegacyName, kFileNumber);
-        const RunKind kind = kind_of(format, direction);
+        const RunKind kind{format, direction};
         JournalRecord run;
-        run.tool = kind.tool;
-        run.mode = kind.mode;
+        run.tool = kind.tool();
+        run.mode = kind.mode();
         run.file = files.identity(kFileNumber);
         run.length = files.length(kFileNumber);
         SweepSizes sizes;
@@ -144,7 +137,7 @@ void rewrite_in_place(FileSystem& file_system, const std::string& path, const Pe
         if (found == Journal::Found::empty)
             journal.discard();
 
-        const auto transform = make_stretch_transform(format, direction, pens);
+        const auto transform = make_stretch_transform(kind, pens);
         GlyphCounter counter(progress, run.length);
         Console console(counter);
         // A run goes on in the zones it started with.

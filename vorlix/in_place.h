@@ -3,8 +3,8 @@
 // so that the engine behind it can change without the rest of vorlix noticing.
 #pragma once
 
+#include "ciphers/run_kind.h"
 #include "core/tool/pen_list.h"
-#include "vorlix/cipher_choice.h"
 
 #include <string>
 

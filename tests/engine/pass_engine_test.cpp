@@ -2,11 +2,11 @@
 // key index, the glyphs it prints and when, and which call a failure names.
 #include "engine/pass_engine.h"
 
+#include "ciphers/stretch_transform.h"
 #include "core/console/console.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
 #include "core/tool/pen_list.h"
-#include "engine/stretch_transform.h"
 #include "tests/support/expected_output.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/fake_terminal.h"

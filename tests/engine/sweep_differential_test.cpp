@@ -1,7 +1,8 @@
 // The sweep's bytes against pass after pass over the whole file with the per-pass ciphers,
 // for both tools and one to ten pens, at the sizes where blocks, stretches, zones and the key
 // stream's period of 2^24 begin and end, and past 4 GiB on a real sparse file.
-#include "binary_tool/byte_stretch.h"
+#include "ciphers/byte_stretch.h"
+#include "ciphers/text_stretch.h"
 #include "core/console/console.h"
 #include "core/files/block_file.h"
 #include "core/platform/posix/posix_file_system.h"
@@ -12,7 +13,6 @@
 #include "tests/support/fake_terminal.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/scratch_directory.h"
-#include "text_tool/text_stretch.h"
 
 #include <gtest/gtest.h>
 
