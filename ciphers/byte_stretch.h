@@ -4,8 +4,8 @@
 #pragma once
 
 #include "ciphers/period_table.h"
-#include "core/tool/pen_list.h"
 #include "ciphers/stretch_transform.h"
+#include "core/tool/pen_list.h"
 
 #include <array>
 #include <cstdint>

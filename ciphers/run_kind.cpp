@@ -21,9 +21,9 @@ std::string_view RunKind::mode() const
 
 std::optional<RunKind> run_kind_from_words(std::string_view tool, std::string_view mode)
 {
-    for (const RunKind kind : {RunKind{CipherFormat::binary, Direction::encrypt},
-                               RunKind{CipherFormat::text, Direction::encrypt},
-                               RunKind{CipherFormat::text, Direction::decrypt}}) {
+    for (const RunKind kind :
+         {RunKind{CipherFormat::binary, Direction::encrypt}, RunKind{CipherFormat::text, Direction::encrypt},
+          RunKind{CipherFormat::text, Direction::decrypt}}) {
         if (kind.tool() == tool && kind.mode() == mode)
             return kind;
     }

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "ciphers/period_table.h"
-#include "core/tool/pen_list.h"
 #include "ciphers/stretch_transform.h"
 #include "ciphers/text_cipher.h"
+#include "core/tool/pen_list.h"
 
 #include <array>
 #include <cstdint>

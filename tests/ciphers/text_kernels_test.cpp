@@ -2,8 +2,8 @@
 // against the cipher's rule for every byte and every key, and the count of drawing bytes.
 #include "ciphers/text_kernels.h"
 
-#include "tests/support/each_vector_target.h"
 #include "ciphers/text_cipher.h"
+#include "tests/support/each_vector_target.h"
 
 #include <gtest/gtest.h>
 
