@@ -16,7 +16,7 @@
 #include "core/tool/pen_list.h"
 #include "core/tool/pen_words.h"
 #include "core/tool/program_end.h"
-#include "engine/file_rewrite.h"
+#include "legacy/legacy_rewrite.h"
 
 #include <optional>
 
@@ -24,7 +24,7 @@ namespace vrlx {
 
 using namespace binary_tool;
 
-int run_binary_tool(Platform& platform)
+int run_binary_tool(Platform& platform, SweepSizes sizes)
 {
     Console console(platform.terminal);
     BlockFile files(platform.file_system);
@@ -64,8 +64,8 @@ int run_binary_tool(Platform& platform)
         } while (!words.done());
 
         const RunKind kind{CipherFormat::binary};
-        return rewrite_file(console, files, platform, file_name, checked, kind, pens, kNoticeBlock,
-                            *make_stretch_transform(kind, pens), sweep_sizes(platform));
+        return rewrite_legacy_file(console, files, platform, file_name, checked, kind, pens, kNoticeBlock,
+                                   *make_stretch_transform(kind, pens), sizes);
     } catch (const RunTimeFailure& failure) {
         return end_after_failure(console, files, platform.terminal, kFailurePlace, failure);
     }

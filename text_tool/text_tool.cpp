@@ -17,7 +17,7 @@
 #include "core/tool/pen_list.h"
 #include "core/tool/pen_words.h"
 #include "core/tool/program_end.h"
-#include "engine/file_rewrite.h"
+#include "legacy/legacy_rewrite.h"
 #include "text_tool/command_echo.h"
 #include "text_tool/text_texts.h"
 
@@ -27,7 +27,7 @@ namespace vrlx {
 
 using namespace text_tool;
 
-int run_text_tool(Platform& platform)
+int run_text_tool(Platform& platform, SweepSizes sizes)
 {
     Console console(platform.terminal);
     BlockFile files(platform.file_system);
@@ -83,8 +83,8 @@ int run_text_tool(Platform& platform)
         } while (!words.done());
 
         const RunKind kind{CipherFormat::text, text_compare(mode, "E") == 0 ? Direction::encrypt : Direction::decrypt};
-        return rewrite_file(console, files, platform, file_name, checked, kind, pens, kNoticeBlock,
-                            *make_stretch_transform(kind, pens), sweep_sizes(platform));
+        return rewrite_legacy_file(console, files, platform, file_name, checked, kind, pens, kNoticeBlock,
+                                   *make_stretch_transform(kind, pens), sizes);
     } catch (const RunTimeFailure& failure) {
         return end_after_failure(console, files, platform.terminal, kFailurePlace, failure);
     }

@@ -8,7 +8,7 @@
 #include "core/platform/platform.h"
 #include "core/tool/pen_list.h"
 #include "core/tool/program_end.h"
-#include "engine/file_rewrite.h"
+#include "legacy/legacy_rewrite.h"
 #include "tests/support/cipher_reference.h"
 #include "tests/support/expected_output.h"
 #include "tests/support/fake_terminal.h"
@@ -59,8 +59,8 @@ EngineRun run_engine(FileSystem& file_system, const EngineCommand& command, Inte
             const FoundFile found = files.found(1);
             files.close_all();
             const RunKind kind = run_kind(command.cipher);
-            run.status = rewrite_file(console, files, platform, command.name, found, kind, pens, {},
-                                      *make_stretch_transform(kind, pens), command.sizes);
+            run.status = rewrite_legacy_file(console, files, platform, command.name, found, kind, pens, {},
+                                             *make_stretch_transform(kind, pens), command.sizes);
         } catch (const RunTimeFailure& failure) {
             run.status = end_after_failure(console, files, terminal, "module TEST", failure);
         }
