@@ -2,12 +2,7 @@
 // all passes at once and written once, so a run costs one read and one write of the file
 // whatever the number of pens, and memory stays one zone whatever the file's size.
 //
-// With a journal the sweep survives a crash at any moment. Before a zone (a few stretches) is
-// written, a record naming it, with a checksum of each of its sectors as they were, is
-// durable; the zone is durable before the next record moves past it. So everything before
-// the zone is done, everything after it untouched, and in the zone each sector tells by its
-// checksum whether it was rewritten. A request to stop ends the sweep once a zone is
-// durable, where the same command line finishes the run.
+// With a journal the sweep survives a crash at any moment; engine/file_rewrite.h says how.
 #pragma once
 
 #include "engine/checksums.h"
