@@ -163,6 +163,7 @@ TEST_F(VorlixRecover, FindsBothPensOfAPictureAndOfALetterWithACrib)
 TEST_F(VorlixRecover, RefusesWhatTwoPensCannotBeFoundFrom)
 {
     write_encrypted(m_directory.path(), "NOTES.TXT", kRecoverLetter, {"3", "4"}, false);
+    write_encrypted(m_directory.path(), "NOTES.VRT", kRecoverLetter, {"3", "4"}, true);
     write_encrypted(m_directory.path(), "SHORT.PNG", png_file().substr(0, 5), {"3", "4"}, false);
     const struct {
         std::vector<std::string> arguments;
@@ -174,10 +175,15 @@ TEST_F(VorlixRecover, RefusesWhatTwoPensCannotBeFoundFrom)
          "vorlix: NOTES.TXT: the crib gives too few known bytes at its place to search for two pens (it needs 6 "
          "that the pens shift)\n"},
         // The text format never shifts blanks and line ends: six bytes, but five shifted.
-        {{"recover", "--text", "--pens", "2", "NOTES.TXT", "--crib", "Dear A", "--crib-at", "0"},
+        {{"recover", "--text", "--pens", "2", "NOTES.VRT", "--crib", "Dear A", "--crib-at", "0"},
          1,
-         "vorlix: NOTES.TXT: the crib gives too few known bytes at its place to search for two pens (it needs 6 "
+         "vorlix: NOTES.VRT: the crib gives too few known bytes at its place to search for two pens (it needs 6 "
          "that the pens shift)\n"},
+        // Capitals where the file holds small letters.
+        {{"recover", "--text", "--pens", "2", "NOTES.VRT", "--crib", "DEAR ANNA", "--crib-at", "0"},
+         1,
+         "vorlix: NOTES.VRT: the crib cannot be at its place: the file's first 64 KiB end before it, or the text "
+         "format holds characters of other classes there\n"},
         {{"recover", "--pens", "2", "SHORT.PNG"},
          1,
          "vorlix: SHORT.PNG: gives too few known bytes to search for two pens: it is no PNG, gzip, ZIP, PDF or ELF "
