@@ -93,12 +93,23 @@ bool vorlix_reported(const FrontEndRun& run)
     return run.output.starts_with("vorlix: " + kDataPath + ": ");
 }
 
+int legacy_status(int number)
+{
+    return number;
+}
+
+int vorlix_status(int)
+{
+    return 1;
+}
+
 } // namespace
 
 std::vector<FrontEnd> front_ends_for(CipherFormat format)
 {
-    return {{format == CipherFormat::binary ? "VRLX" : "VRLXT", run_legacy, legacy_ended, legacy_reported},
-            {"vorlix --in-place", run_vorlix, vorlix_ended, vorlix_reported}};
+    return {
+        {format == CipherFormat::binary ? "VRLX" : "VRLXT", run_legacy, legacy_ended, legacy_reported, legacy_status},
+        {"vorlix --in-place", run_vorlix, vorlix_ended, vorlix_reported, vorlix_status}};
 }
 
 Bytes passes_one_by_one(const RewriteCommand& command, Bytes bytes)

@@ -37,6 +37,8 @@ struct FrontEnd {
     bool (*ended)(const FrontEndRun& run);
     // A failure report in the front end's own form.
     bool (*reported)(const FrontEndRun& run);
+    // The exit status a failure of `number` ends the run with.
+    int (*status_for_failure)(int number);
 };
 
 // The legacy tool of the command's format, then vorlix.
