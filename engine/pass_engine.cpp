@@ -35,19 +35,19 @@ std::optional<ResumePoint> ResumePoint::find(DataFile& file, const JournalRecord
 {
     ResumePoint point(sizes.zone);
     if (latest.position > 0) {
-        const auto before = point.buffer.first(sizes.zone);
+        const auto before = point.m_buffer.first(sizes.zone);
         read_zone(file, sizes.stretch, latest.position - sizes.zone, before);
         if (digest_of(before) != latest.previous_digest)
             return std::nullopt;
     }
-    point.position = latest.position;
-    point.size = zone_length(latest);
-    point.key_index = latest.key_index;
-    const auto bytes = point.buffer.first(static_cast<std::size_t>(point.size));
-    read_zone(file, sizes.stretch, point.position, bytes);
+    point.m_position = latest.position;
+    point.m_size = zone_length(latest);
+    point.m_key_index = latest.key_index;
+    const auto bytes = point.m_buffer.first(static_cast<std::size_t>(point.m_size));
+    read_zone(file, sizes.stretch, point.m_position, bytes);
     // A sector whose checksum is not the old one was rewritten before the stop: it keeps its
     // bytes, and only its key values are counted, by transforming a copy.
-    std::uint64_t key_index = point.key_index;
+    std::uint64_t key_index = point.m_key_index;
     std::array<std::uint8_t, kSectorSize> copy;
     for (std::size_t index = 0; index < latest.old_sums.size(); ++index) {
         const auto sector =
@@ -61,8 +61,8 @@ std::optional<ResumePoint> ResumePoint::find(DataFile& file, const JournalRecord
     }
     if (digest_of(bytes) != latest.zone_digest)
         return std::nullopt;
-    point.key_after = key_index;
-    point.digest = latest.zone_digest;
+    point.m_key_after = key_index;
+    point.m_digest = latest.zone_digest;
     return point;
 }
 
@@ -85,15 +85,15 @@ PassEngine::PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, Resum
                        Interruption& interruption)
     : PassEngine(file, sizes, journal, journal.latest(), interruption)
 {
-    m_buffer.emplace(std::move(resume.buffer));
-    m_resumed = Zone{.position = resume.position,
-                     .size = resume.size,
-                     .key_index = resume.key_index,
-                     .key_after = resume.key_after,
-                     .digest = resume.digest};
+    m_buffer.emplace(std::move(resume.m_buffer));
+    m_resumed = Zone{.position = resume.m_position,
+                     .size = resume.m_size,
+                     .key_index = resume.m_key_index,
+                     .key_after = resume.m_key_after,
+                     .digest = resume.m_digest};
     m_start_previous_digest = journal.latest().previous_digest;
-    m_start_position = resume.position;
-    m_start_key_index = resume.key_index;
+    m_start_position = resume.m_position;
+    m_start_key_index = resume.m_key_index;
 }
 
 void PassEngine::skip_to(std::uint64_t position, std::uint64_t key_index)

@@ -53,14 +53,14 @@ public:
 
 private:
     friend class PassEngine;
-    ResumePoint(std::size_t zone_size) : buffer(zone_size) {}
+    explicit ResumePoint(std::size_t zone_size) : m_buffer(zone_size) {}
 
-    StretchBuffer buffer;
-    std::uint64_t position = 0;
-    std::uint64_t size = 0;
-    std::uint64_t key_index = 0;
-    std::uint64_t key_after = 0;
-    std::uint64_t digest = 0;
+    StretchBuffer m_buffer;
+    std::uint64_t m_position = 0;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_key_index = 0;
+    std::uint64_t m_key_after = 0;
+    std::uint64_t m_digest = 0;
 };
 
 // One sweep over `file`, which it neither opens nor closes.
