@@ -8,9 +8,7 @@
 
 namespace vrlx {
 
-ByteStretchTransform::ByteStretchTransform(const PenList& pens)
-    : m_pens(pens)
-    , m_source(KeySource::chosen_by_length)
+ByteStretchTransform::ByteStretchTransform(const PenList& pens) : m_pens(pens), m_source(KeySource::chosen_by_length)
 {
     for (std::size_t pen = 0; pen < m_pens.pens().size(); ++pen)
         m_first_states[pen] = KeyStream::state_for_key(m_pens.pens()[pen], 0);

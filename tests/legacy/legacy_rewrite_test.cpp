@@ -3,6 +3,7 @@
 // run is finished by the same command line and by no other, and a journal that does not fit
 // the file is refused with the file left alone.
 #include "legacy/legacy_rewrite.h"
+
 #include "tests/engine/engine_run.h"
 #include "tests/support/expected_output.h"
 #include "tests/support/fake_file_system.h"
