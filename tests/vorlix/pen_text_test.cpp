@@ -37,11 +37,12 @@ TEST(PenText, GivesTheLegacySingleInBothFormats)
         {"&17", 0x41700000, 0x41700000, "octal without its letter"},
         {"1e5", 0x47C35000, 0x47C35000, "a small exponent letter"},
         {"2.5d-3", 0x3B23D70A, 0x3B23D70A, "the double exponent letter"},
-        {"1,5", 0x3F800000, kReplacement, "a comma ends the number: 1"},
         {"5%", 0x40A00000, 0x40A00000, "a fitting type mark"},
         {"-5", 0, 0x40A00000, "negative: refused, or its magnitude"},
         {"0", 0, kReplacement, "zero: refused, or the replacement pen"},
-        {"ABC", 0, kReplacement, "no number reads as zero"},
+        {"-", 0, kReplacement, "a sign alone reads as zero"},
+        {"1e", 0x3F800000, kReplacement, "an exponent letter without digits is still read"},
+        {"&H1F&", 0x41F80000, 0x41F80000, "hexadecimal with a long-integer mark"},
         {"1", 0x3F800000, kReplacement, "one is replaced in the text format only"},
         {"1.00000005960464478", 0x3F800000, kReplacement, "the legacy double rounding, not correct rounding"},
         {"0.000000000000000000000000000000000000000000001401299", 0x00000001, 0x00000001, "the smallest single"},
@@ -77,6 +78,38 @@ TEST(PenText, RefusesWhatTheReaderRefusesWithoutRepeatingThePen)
                 EXPECT_EQ(failure.number(), pen.number);
                 EXPECT_EQ(failure.subject(), "pen 3");
                 EXPECT_EQ(failure.detail().find(pen.line), std::string::npos);
+            }
+        }
+    }
+}
+
+TEST(PenText, RefusesAWordThatDoesNotReadToItsEndNamingWhatIsLeft)
+{
+    const struct {
+        const char* line;
+        const char* left;
+    } cases[] = {
+        {"12abc", "abc"}, // letters after the digits
+        {"1234.5x", "x"}, // a slip after the last digit
+        {"1.2.3", ".3"}, // a second point ends the number
+        {"1,5", ",5"}, // a comma ends it on a command line, where it separates
+        {"ABC", "ABC"}, // no number at all, which the legacy reader takes for zero
+        {"&O19", "9"}, // not an octal digit
+        {"&h1G", "G"}, // not a hexadecimal digit
+        {"5%%", "%"}, // one type mark only
+        {"1e5e5", "e5"}, // one exponent only
+    };
+    for (const auto& pen : cases) {
+        SCOPED_TRACE(pen.line);
+        for (const auto format : {CipherFormat::binary, CipherFormat::text}) {
+            try {
+                pen_from_text(pen.line, format, 2);
+                ADD_FAILURE() << "accepted";
+            } catch (const VorlixFailure& failure) {
+                EXPECT_EQ(failure.number(), kFailureBadPen);
+                EXPECT_EQ(failure.subject(), "pen 2");
+                EXPECT_TRUE(failure.detail().starts_with("\"" + std::string(pen.left) + "\" at its end"))
+                    << failure.detail();
             }
         }
     }
