@@ -63,8 +63,8 @@ std::optional<std::string> unknown_command_detail(const std::string& word, const
         return std::nullopt;
     for (const auto& [flag, command] : kOtherToolsFlags) {
         if (word == flag)
-            return "vorlix takes no " + word + "; to " + std::string(command) + ", use 'vorlix " +
-                   std::string(command) + " FILE'";
+            return "is no option of vorlix; to " + std::string(command) + ", use 'vorlix " + std::string(command) +
+                   " FILE'";
     }
     const std::string upper = text_upper(word);
     const std::string* nearest = nullptr;
