@@ -29,6 +29,8 @@ expected=$("$vorlix" decrypt --pen-file pens "$sample" | od -An -tx1)
 cp "$sample" SAMPLE.VRX
 "$vorlix" decrypt --check --pen-file pens -o - SAMPLE.VRX | age -r "$recipient" >SAMPLE.VRX.age
 [ "$(age -d -i key.txt SAMPLE.VRX.age | od -An -tx1)" = "$expected" ] || fail "the sample does not come back from age"
+age -d -i key.txt SAMPLE.VRX.age | cmp - <("$vorlix" decrypt --pen-file pens SAMPLE.VRX) ||
+  fail "the documented check of the result fails"
 
 # A folder, with a blank in a name and a file of another pen that must not be migrated.
 mkdir letters
