@@ -66,7 +66,8 @@ std::optional<std::string> unknown_command_detail(const std::string& word, const
             return "is no option of vorlix; to " + std::string(command) + ", use 'vorlix " + std::string(command) +
                    " FILE'";
     }
-    const std::string upper = text_upper(word);
+    // "--decrpyt" is a command with dashes before it.
+    const std::string upper = text_upper(word.substr(std::min(word.find_first_not_of('-'), word.size())));
     const std::string* nearest = nullptr;
     std::size_t nearest_distance = kFarthestTypo + 1;
     for (const auto& command : commands) {

@@ -18,13 +18,13 @@ std::string output_name(const std::string& input_name, Direction direction, cons
         return input_name;
     if (direction == Direction::encrypt)
         return input_name + suffix;
-    const bool ends_in_suffix =
-        input_name.size() > suffix.size() &&
-        text_upper(input_name.substr(input_name.size() - suffix.size())) == text_upper(suffix);
+    const bool ends_in_suffix = input_name.size() > suffix.size() &&
+                                text_upper(input_name.substr(input_name.size() - suffix.size())) == text_upper(suffix);
     if (!ends_in_suffix)
         throw VorlixFailure(kFailureFileAlreadyExists, input_name,
-                            "does not end in " + suffix + ", the suffix to take off; name it with --suffix, or "
-                            "--suffix '' to keep the name");
+                            "does not end in " + suffix +
+                                ", the suffix to take off; name it with --suffix, or "
+                                "--suffix '' to keep the name");
     return input_name.substr(0, input_name.size() - suffix.size());
 }
 

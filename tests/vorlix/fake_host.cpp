@@ -1,6 +1,9 @@
 // Paths are made absolute against /work, the fake's current directory.
 #include "tests/vorlix/fake_host.h"
 
+#include "core/numbers/number_reader.h"
+#include "core/numbers/single_conversion.h"
+#include "tests/support/cipher_reference.h"
 #include "vorlix/vorlix.h"
 
 #include <algorithm>
@@ -16,6 +19,30 @@ Bytes bytes_of(std::string_view text)
 std::string text_of(const Bytes& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
+}
+
+namespace {
+
+std::vector<float> pens_of(const std::vector<std::string>& words)
+{
+    std::vector<float> pens;
+    for (const auto& word : words)
+        pens.push_back(to_single(read_number(word + " ")));
+    return pens;
+}
+
+} // namespace
+
+Bytes legacy_binary(Bytes bytes, const std::vector<std::string>& pens)
+{
+    reference_byte_passes(bytes, pens_of(pens));
+    return bytes;
+}
+
+Bytes legacy_text(Bytes bytes, const std::vector<std::string>& pens, TextMode mode)
+{
+    reference_text_passes(bytes, pens_of(pens), mode);
+    return bytes;
 }
 
 FakeFiles::FakeFiles()
@@ -278,7 +305,7 @@ PromptedLine FakePrompt::read_hidden_line(std::string_view prompt)
     if (!terminal)
         return {.text = {}, .end = PromptEnd::no_terminal};
     if (answers.empty())
-        return {.text = {}, .end = PromptEnd::end_of_input};
+        return {.text = {}, .end = interrupted ? PromptEnd::interrupted : PromptEnd::end_of_input};
     PromptedLine line{.text = answers.front()};
     answers.pop_front();
     return line;

@@ -10,6 +10,7 @@
 #include "core/platform/pen_prompt.h"
 #include "core/platform/standard_streams.h"
 #include "core/platform/stream_files.h"
+#include "text_tool/text_cipher.h"
 #include "vorlix/vorlix_platform.h"
 
 #include <deque>
@@ -25,6 +26,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes_of(std::string_view text);
 std::string text_of(const Bytes& bytes);
+
+// What the legacy tools make of `bytes` with these pen words: pass after pass, one key value
+// a byte.
+Bytes legacy_binary(Bytes bytes, const std::vector<std::string>& pens);
+Bytes legacy_text(Bytes bytes, const std::vector<std::string>& pens, TextMode mode);
 
 class FakeFiles final : public FileSystem, public OutputFiles, public StreamFiles {
 public:
@@ -132,6 +138,7 @@ class FakePrompt final : public PenPrompt {
 public:
     std::deque<std::string> answers; // then end of input
     bool terminal = true;
+    bool interrupted = false; // Ctrl-C once the answers are used up
     std::vector<std::string> questions;
     std::string told;
 
