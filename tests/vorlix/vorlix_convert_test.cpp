@@ -233,9 +233,9 @@ TEST(VorlixBatch, GoesOnAfterAFailureAndNamesWhatWasDoneAndWhatNot)
         std::vector<std::string> arguments{"encrypt", "--pen-file", "pen"};
         arguments.insert(arguments.end(), batch.arguments.begin(), batch.arguments.end());
         EXPECT_EQ(host.run(arguments), 1);
-        const std::string failed = batch.arguments.back() == "c.txt" && batch.failure.find("missing") != std::string::npos
-                                       ? "missing.txt"
-                                       : "b.txt";
+        const std::string failed =
+            batch.arguments.back() == "c.txt" && batch.failure.find("missing") != std::string::npos ? "missing.txt"
+                                                                                                    : "b.txt";
         EXPECT_EQ(host.streams.error, batch.failure + batch.done + "a.txt\n" + "vorlix: not done: " + failed + "\n" +
                                           batch.done + "c.txt\n");
         const std::string a = batch.arguments.front() == "--in-place" ? "a.txt" : "out/a.txt.vrx";
