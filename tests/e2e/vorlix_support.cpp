@@ -221,8 +221,7 @@ VorlixTerminal::VorlixTerminal(const std::vector<std::string>& arguments, const 
     const std::string status = (m_state / "status").string();
     // The shell outlives a Ctrl-C meant for vorlix, to record its status; vorlix itself
     // starts with the signal's default action, as a trap is not inherited.
-    std::string command =
-        "trap : INT; cd " + shell_quoted(directory.string()) + " && " + shell_quoted(vorlix_binary());
+    std::string command = "trap : INT; cd " + shell_quoted(directory.string()) + " && " + shell_quoted(vorlix_binary());
     for (const auto& argument : arguments)
         command += " " + shell_quoted(argument);
     command += "; echo $? > " + shell_quoted(status + ".partial") + "; mv " + shell_quoted(status + ".partial") + " " +
