@@ -229,20 +229,24 @@ VorlixFailure looks_wrong(const std::string& name, OutputKind kind)
     return VorlixFailure(kFailureLooksWrong, name, detail);
 }
 
-// Judges the start of a decrypted result: a hint on standard error, or with --check a
-// failure before anything of the result is out.
+// Judges the start of a decrypted result: with --check a failure before anything of the
+// result is out, else a hint once the result is complete (a run that fails needs none).
 class ResultJudge {
 public:
     ResultJudge(const ConvertOptions& options, StandardStreams& streams) : m_options(options), m_streams(streams) {}
 
-    void judge(const std::string& name, OutputKind kind, std::span<const std::uint8_t> start)
+    // Whether to tell of noise at the end.
+    bool judge(const std::string& name, OutputKind kind, std::span<const std::uint8_t> start)
     {
         if (m_options.direction != Direction::decrypt || judge_result(m_options.format, start) != ResultLook::noise)
-            return;
-        const auto failure = looks_wrong(name, kind);
+            return false;
         if (m_options.checking == ResultChecking::required)
-            throw failure;
-        m_streams.write_error("vorlix: " + failure_text(failure) + "\n");
+            throw looks_wrong(name, kind);
+        return true;
+    }
+    void tell(const std::string& name, OutputKind kind)
+    {
+        m_streams.write_error("vorlix: " + failure_text(looks_wrong(name, kind)) + "\n");
     }
 
 private:
@@ -259,6 +263,7 @@ void convert_stream(InputSource& input, OutputSink& sink, StretchTransform& tran
     if (options.format == CipherFormat::text && options.eighth_bit == EighthBit::refused)
         seven_bits.emplace(input.name());
     progress.start(input.name(), input.size());
+    bool noise = false;
     for (bool first = true;; first = false) {
         const std::size_t count = input.read(piece);
         if (count == 0)
@@ -268,12 +273,14 @@ void convert_stream(InputSource& input, OutputSink& sink, StretchTransform& tran
             seven_bits->check(bytes);
         key_index = transform.transform(bytes, key_index);
         if (first)
-            judge.judge(input.name(), kind, bytes);
+            noise = judge.judge(input.name(), kind, bytes);
         sink.write(bytes);
         progress.advance(count);
     }
     progress.finish();
     sink.finish();
+    if (noise)
+        judge.tell(input.name(), kind);
 }
 
 // The start of a file rewritten in place, judged as a stream's first piece is.
@@ -282,7 +289,8 @@ void judge_rewritten(const std::string& path, VorlixPlatform& platform, ResultJu
     InputSource rewritten(path, platform.file_system, platform.streams, platform.interruption);
     std::vector<std::uint8_t> start(kJudgedLength);
     start.resize(rewritten.read(start));
-    judge.judge(path, OutputKind::in_place, start);
+    if (judge.judge(path, OutputKind::in_place, start))
+        judge.tell(path, OutputKind::in_place);
 }
 
 // Only SIGTERM stops a rewrite once begun, where its journal lets the same command finish

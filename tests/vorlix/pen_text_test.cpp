@@ -57,16 +57,28 @@ TEST(PenText, GivesTheLegacySingleInBothFormats)
     }
 }
 
-TEST(PenText, RefusesWhatTheReaderRefusesWithoutRepeatingThePen)
+// A word that does not read to its end is refused naming the part left, which holds no
+// digit of the number; everything else is refused without a word of the pen.
+TEST(PenText, RefusesWhatTheReaderRefusesOrDoesNotReadToItsEnd)
 {
     const struct {
         const char* line;
         int number;
+        const char* left; // nullptr: the pen is read to its end
     } cases[] = {
-        {"3.4028236E38", kFailureOverflow},
-        {"1E400", kFailureOverflow},
-        {"1.5%", kFailureTypeMismatch},
-        {"12 34", kFailureBadPen},
+        {"3.4028236E38", kFailureOverflow, nullptr},
+        {"1E400", kFailureOverflow, nullptr},
+        {"1.5%", kFailureTypeMismatch, nullptr},
+        {"12 34", kFailureBadPen, nullptr},
+        {"12abc", kFailureBadPen, "abc"}, // letters after the digits
+        {"1234.5x", kFailureBadPen, "x"}, // a slip after the last digit
+        {"1.2.3", kFailureBadPen, ".3"}, // a second point ends the number
+        {"1,5", kFailureBadPen, ",5"}, // a comma ends it on a command line, where it separates
+        {"ABC", kFailureBadPen, "ABC"}, // no number at all, which the legacy reader takes for zero
+        {"&O19", kFailureBadPen, "9"}, // not an octal digit
+        {"&h1G", kFailureBadPen, "G"}, // not a hexadecimal digit
+        {"5%%", kFailureBadPen, "%"}, // one type mark only
+        {"1e5e5", kFailureBadPen, "e5"}, // one exponent only
     };
     for (const auto& pen : cases) {
         SCOPED_TRACE(pen.line);
@@ -77,39 +89,11 @@ TEST(PenText, RefusesWhatTheReaderRefusesWithoutRepeatingThePen)
             } catch (const VorlixFailure& failure) {
                 EXPECT_EQ(failure.number(), pen.number);
                 EXPECT_EQ(failure.subject(), "pen 3");
-                EXPECT_EQ(failure.detail().find(pen.line), std::string::npos);
-            }
-        }
-    }
-}
-
-TEST(PenText, RefusesAWordThatDoesNotReadToItsEndNamingWhatIsLeft)
-{
-    const struct {
-        const char* line;
-        const char* left;
-    } cases[] = {
-        {"12abc", "abc"}, // letters after the digits
-        {"1234.5x", "x"}, // a slip after the last digit
-        {"1.2.3", ".3"}, // a second point ends the number
-        {"1,5", ",5"}, // a comma ends it on a command line, where it separates
-        {"ABC", "ABC"}, // no number at all, which the legacy reader takes for zero
-        {"&O19", "9"}, // not an octal digit
-        {"&h1G", "G"}, // not a hexadecimal digit
-        {"5%%", "%"}, // one type mark only
-        {"1e5e5", "e5"}, // one exponent only
-    };
-    for (const auto& pen : cases) {
-        SCOPED_TRACE(pen.line);
-        for (const auto format : {CipherFormat::binary, CipherFormat::text}) {
-            try {
-                pen_from_text(pen.line, format, 2);
-                ADD_FAILURE() << "accepted";
-            } catch (const VorlixFailure& failure) {
-                EXPECT_EQ(failure.number(), kFailureBadPen);
-                EXPECT_EQ(failure.subject(), "pen 2");
-                EXPECT_TRUE(failure.detail().starts_with("\"" + std::string(pen.left) + "\" at its end"))
-                    << failure.detail();
+                if (pen.left == nullptr)
+                    EXPECT_EQ(failure.detail().find(pen.line), std::string::npos);
+                else
+                    EXPECT_TRUE(failure.detail().starts_with("\"" + std::string(pen.left) + "\" at its end"))
+                        << failure.detail();
             }
         }
     }
