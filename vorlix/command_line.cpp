@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace vrlx {
@@ -61,7 +62,7 @@ struct Parsed {
     int top = 5;
 };
 
-const std::vector<std::string> kCommands{"decrypt", "encrypt", "recover"};
+constexpr std::array<std::string_view, 3> kCommands{"decrypt", "encrypt", "recover"};
 
 void add_convert(CLI::App& app, const std::string& name, const std::string& description, Parsed& parsed)
 {

@@ -8,6 +8,7 @@
 #include <array>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vrlx {
 
@@ -44,20 +45,20 @@ std::size_t edit_distance(std::string_view a, std::string_view b)
     return previous[b.size()];
 }
 
-std::string command_list(const std::vector<std::string>& commands)
+std::string command_list(std::span<const std::string_view> commands)
 {
     std::string list;
     for (std::size_t index = 0; index < commands.size(); ++index) {
         if (index > 0)
             list += index + 1 == commands.size() ? " and " : ", ";
-        list += commands[index];
+        list += std::string(commands[index]);
     }
     return list;
 }
 
 } // namespace
 
-std::optional<std::string> unknown_command_detail(const std::string& word, const std::vector<std::string>& commands)
+std::optional<std::string> unknown_command_detail(const std::string& word, std::span<const std::string_view> commands)
 {
     if (std::ranges::count(commands, word) > 0 || word == "--help" || word == "-h" || word == "--version")
         return std::nullopt;
@@ -68,7 +69,7 @@ std::optional<std::string> unknown_command_detail(const std::string& word, const
     }
     // "--decrpyt" is a command with dashes before it.
     const std::string upper = text_upper(word.substr(std::min(word.find_first_not_of('-'), word.size())));
-    const std::string* nearest = nullptr;
+    const std::string_view* nearest = nullptr;
     std::size_t nearest_distance = kFarthestTypo + 1;
     for (const auto& command : commands) {
         const std::size_t distance = edit_distance(upper, text_upper(command));
@@ -80,10 +81,10 @@ std::optional<std::string> unknown_command_detail(const std::string& word, const
     if (word.starts_with('-')) {
         if (nearest == nullptr)
             return "unknown option before the command; the commands are " + command_list(commands);
-        return "unknown option; did you mean 'vorlix " + *nearest + "'?";
+        return "unknown option; did you mean 'vorlix " + std::string(*nearest) + "'?";
     }
     if (nearest != nullptr)
-        return "unknown command; did you mean 'vorlix " + *nearest + "'?";
+        return "unknown command; did you mean 'vorlix " + std::string(*nearest) + "'?";
     std::string detail = "unknown command; the commands are " + command_list(commands);
     // A file name where the command belongs: show where it goes.
     if (word.find_first_of("./") != std::string::npos)

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace vrlx {
 
 // A usage failure for `word`, or nothing when it is a command or an option vorlix takes
 // before one (--help, -h, --version).
-std::optional<std::string> unknown_command_detail(const std::string& word, const std::vector<std::string>& commands);
+std::optional<std::string> unknown_command_detail(const std::string& word, std::span<const std::string_view> commands);
 
 } // namespace vrlx

@@ -236,7 +236,7 @@ public:
     ResultJudge(const ConvertOptions& options, StandardStreams& streams) : m_options(options), m_streams(streams) {}
 
     // Whether to tell of noise at the end.
-    bool judge(const std::string& name, OutputKind kind, std::span<const std::uint8_t> start)
+    bool judge(const std::string& name, OutputKind kind, std::span<const std::uint8_t> start) const
     {
         if (m_options.direction != Direction::decrypt || judge_result(m_options.format, start) != ResultLook::noise)
             return false;

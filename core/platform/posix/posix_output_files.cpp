@@ -168,7 +168,7 @@ ResolvedPath PosixOutputFiles::resolve_links(const std::string& path)
         if (!next.starts_with('/')) {
             const auto slash = current.find_last_of('/');
             if (slash != std::string::npos)
-                next = current.substr(0, slash + 1) + next;
+                next.insert(0, current, 0, slash + 1);
         }
         current = next;
     }
