@@ -43,6 +43,7 @@ struct Job {
     std::string target{}; // where the bytes go once links are followed
     std::optional<std::uint32_t> permissions{};
     std::pair<std::uint64_t, std::uint64_t> identity{}; // of the input, for in_place
+    FoundFile checked{}; // in place: the file the rewrite must reach
 };
 
 bool same_file(const PathStatus& a, const PathStatus& b)
@@ -72,19 +73,6 @@ void check_input(OutputFiles& files, const std::string& input)
     if (status.kind != PathKind::regular)
         throw VorlixFailure(kFailurePathFileAccess, input,
                             "not a regular file; give its contents on standard input as -");
-}
-
-// The engine opens the file itself; opening it here first gives the host's own words for
-// a file that cannot be rewritten, and sees a run that is rewriting it already.
-void check_rewritable(FileSystem& file_system, const std::string& input)
-{
-    const auto opened = file_system.open(input, {.access = FileAccess::read_write});
-    if (opened.error != FileError::none)
-        throw file_failure(input, opened.error, FileOperation::open_binary, "cannot be rewritten");
-    const auto locked = file_system.lock_exclusive(opened.handle);
-    file_system.close(opened.handle);
-    if (locked == FileError::locked_elsewhere)
-        throw VorlixFailure(kFailurePermissionDenied, input, "is being rewritten by another run");
 }
 
 // Where the result goes: a symbolic link is followed, so the new file takes the place of
@@ -172,7 +160,9 @@ public:
             check_seven_bits(input, m_platform);
         if (m_options.placement == Placement::in_place) {
             job.kind = OutputKind::in_place;
-            check_rewritable(m_platform.file_system, input);
+            // Opening the file here first gives the host's own words for a file that cannot
+            // be rewritten, and sees a run that is rewriting it already.
+            job.checked = check_rewritable(m_platform.file_system, input);
             const auto status = m_platform.output_files.status(input);
             job.identity = {status.device, status.inode};
             return job;
@@ -301,8 +291,8 @@ void run_job(const Job& job, const ConvertOptions& options, const PenList& pens,
     if (platform.interruption.requested())
         throw VorlixFailure(kFailureInterrupted, job.input, "interrupted before it was begun");
     if (job.kind == OutputKind::in_place) {
-        rewrite_in_place(platform.file_system, job.input, pens, options.format, options.direction, progress,
-                         platform.termination);
+        rewrite_in_place(platform.file_system, job.checked, job.input, pens, {options.format, options.direction},
+                         progress, platform.termination);
         judge_rewritten(job.input, platform, judge);
         return;
     }
@@ -385,7 +375,7 @@ void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
     };
     const PenList pens =
         read_pens(request, {platform.stream_files, platform.streams, platform.prompt, platform.interruption});
-    const auto transform = make_stretch_transform(options.format, options.direction, pens);
+    const auto transform = make_stretch_transform({options.format, options.direction}, pens);
     ProgressBar progress(platform.streams, platform.clock, options.quietness);
     ResultJudge judge(options, platform.streams);
 

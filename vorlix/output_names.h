@@ -3,7 +3,7 @@
 // back.
 #pragma once
 
-#include "vorlix/cipher_choice.h"
+#include "ciphers/run_kind.h"
 
 #include <optional>
 #include <string>

@@ -3,6 +3,7 @@
 // list, an interruption that can be asked for, and a clock that moves only when told.
 #pragma once
 
+#include "ciphers/text_cipher.h"
 #include "core/platform/clock.h"
 #include "core/platform/file_system.h"
 #include "core/platform/interruption.h"
@@ -10,7 +11,6 @@
 #include "core/platform/pen_prompt.h"
 #include "core/platform/standard_streams.h"
 #include "core/platform/stream_files.h"
-#include "text_tool/text_cipher.h"
 #include "vorlix/vorlix_platform.h"
 
 #include <deque>
