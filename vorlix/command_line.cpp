@@ -145,7 +145,7 @@ ConvertOptions convert_options(const CLI::App& command, const Parsed& parsed, Di
         options.pen_descriptor = parsed.pen_descriptor;
     if (parsed.in_place) {
         options.placement = Placement::in_place;
-    } else if (command.count("--output") > 0 && parsed.output == kStandardOutputArgument) {
+    } else if (command.count("--output") > 0 && names_standard_output(parsed.output)) {
         options.placement = Placement::standard_output;
     } else if (command.count("--output") > 0) {
         options.placement = Placement::output_file;
@@ -198,6 +198,12 @@ RecoverOptions recover_options(const CLI::App& command, const Parsed& parsed)
 }
 
 } // namespace
+
+bool names_standard_output(const std::string& output)
+{
+    constexpr std::array<std::string_view, 4> kNames{"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"};
+    return std::ranges::count(kNames, output) > 0;
+}
 
 Command parse_command_line(const std::vector<std::string>& arguments, StandardStreams& streams)
 {

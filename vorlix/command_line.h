@@ -51,8 +51,10 @@ struct Answered {};
 using Command = std::variant<Answered, ConvertOptions, RecoverOptions>;
 
 inline constexpr const char* kVorlixVersion = "1.0.0";
-// `-o -` names standard output, as "-" as an INPUT names standard input.
-inline constexpr const char* kStandardOutputArgument = "-";
+// Whether an -o names standard output: "-", as "-" as an INPUT names standard input, or one
+// of the host's names for descriptor 1. Those are written as standard output is, whatever
+// it is (a replaced file would no longer be what the caller's descriptor holds).
+bool names_standard_output(const std::string& output);
 
 Command parse_command_line(const std::vector<std::string>& arguments, StandardStreams& streams);
 

@@ -76,9 +76,15 @@ void check_input(OutputFiles& files, const std::string& input)
 }
 
 // Where the result goes: a symbolic link is followed, so the new file takes the place of
-// what it points to and the link stays; a device or FIFO is written as it is.
+// what it points to and the link stays; a device or FIFO is written as it is, through the
+// name given, which also serves the links the kernel makes of /dev/stdout.
 void place_output(OutputFiles& files, Job& job, Replacing replacing)
 {
+    const auto named = files.status(job.output);
+    if (named.error == FileError::none && named.kind == PathKind::other) {
+        job.kind = OutputKind::existing_device;
+        return;
+    }
     const auto resolved = files.resolve_links(job.output);
     if (resolved.error != FileError::none)
         throw file_failure(job.output, resolved.error, FileOperation::open_binary);
@@ -88,10 +94,6 @@ void place_output(OutputFiles& files, Job& job, Replacing replacing)
         throw file_failure(job.output, target.error, FileOperation::open_binary);
     if (target.kind == PathKind::directory)
         throw file_failure(job.output, FileError::is_a_directory, FileOperation::open_binary);
-    if (target.kind == PathKind::other) {
-        job.kind = OutputKind::existing_device;
-        return;
-    }
     job.kind = OutputKind::new_file;
     const auto directory = files.status(directory_of(job.target));
     if (directory.kind != PathKind::directory)

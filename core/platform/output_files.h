@@ -25,8 +25,9 @@ struct RenameResult {
     FileError error = FileError::none;
 };
 
-// What is at a path, without following it when it is a symbolic link to nothing.
-enum class PathKind { missing, regular, directory, other };
+// What is at a path, following symbolic links; dangling_link when the last one points to
+// nothing, which renaming onto the path would replace. other is a device, FIFO or socket.
+enum class PathKind { missing, regular, directory, other, dangling_link };
 
 struct PathStatus {
     PathKind kind = PathKind::missing;

@@ -92,6 +92,10 @@ TEST_F(VorlixHost, WritesIntoFifosAndDevicesAndThroughLinks)
     const auto dash = run_vorlix({"decrypt", "--pen-file", "pen", "-o", "-", "SAMPLE.VRX"}, m_directory.path());
     EXPECT_EQ(dash.output, plain);
     EXPECT_FALSE(std::filesystem::exists(file("-")));
+    // Standard output by its device name, into a file the shell opened: written, not replaced.
+    const auto named = shell("\"$V\" decrypt --pen-file pen -o /dev/stdout SAMPLE.VRX > redirected");
+    EXPECT_EQ(named.exit_status, 0) << named.error;
+    EXPECT_EQ(read_file(file("redirected")), plain);
 
     // A link into another directory: the file there is replaced, the link stays.
     std::filesystem::create_directory(file("real"));

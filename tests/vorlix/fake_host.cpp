@@ -223,7 +223,7 @@ PathStatus FakeFiles::status(const std::string& path)
     if (m_devices.contains(full))
         return {.kind = PathKind::other, .device = 1, .inode = identity, .permissions = 0666};
     if (m_links.contains(full))
-        return {.kind = PathKind::other}; // dangling
+        return {.kind = PathKind::dangling_link};
     return {};
 }
 

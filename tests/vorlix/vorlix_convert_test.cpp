@@ -85,9 +85,13 @@ TEST(VorlixOutputPlace, DashIsStandardOutputLinksAreFollowedAndDevicesWrittenDir
     host.files.add_link("link", "elsewhere/target.txt");
     host.files.add_device("/dev/sink");
 
-    ASSERT_EQ(host.run({"decrypt", "--pen-file", "pen", "letter.vrx", "-o", "-"}), 0);
-    EXPECT_EQ(host.streams.output, kLetter);
-    EXPECT_FALSE(host.files.exists("-"));
+    for (const auto* name : {"-", "/dev/stdout", "/dev/fd/1"}) {
+        SCOPED_TRACE(name);
+        host.streams.output.clear();
+        ASSERT_EQ(host.run({"decrypt", "--pen-file", "pen", "letter.vrx", "-o", name}), 0);
+        EXPECT_EQ(host.streams.output, kLetter);
+        EXPECT_FALSE(host.files.exists(name));
+    }
 
     // A dangling link makes the file it names, and the link stays.
     ASSERT_EQ(host.run({"decrypt", "--pen-file", "pen", "letter.vrx", "-o", "link"}), 0);

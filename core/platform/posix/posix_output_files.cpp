@@ -128,9 +128,9 @@ PathStatus PosixOutputFiles::status(const std::string& path)
     if (::stat(path.c_str(), &status) != 0) {
         const int error = errno;
         // A dangling symbolic link names nothing that can be read, yet renaming onto it would
-        // replace it: report it as something other than a file.
+        // replace it.
         if (::lstat(path.c_str(), &status) == 0)
-            return {.kind = PathKind::other};
+            return {.kind = PathKind::dangling_link};
         if (error == ENOENT)
             return {};
         return {.kind = PathKind::other, .error = file_error_from_errno(error)};
