@@ -26,6 +26,15 @@ completion_options() {
   printf '%s\n' "${COMPREPLY[@]}" | grep -- '^-.' | sort -u
 }
 
+# What the completion offers for an INPUT after the words given.
+completion_inputs() {
+  COMP_WORDS=(vorlix "$@" "")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _vorlix
+  printf '%s\n' "${COMPREPLY[@]}"
+}
+
 for command in "" decrypt encrypt recover; do
   label=${command:-vorlix}
   # An empty command means the options before any command.
@@ -41,6 +50,17 @@ for command in "" decrypt encrypt recover; do
     echo "FAIL: $label: --help and the completion differ"
     diff <(echo "$helped") <(echo "$completed") | sed 's/^/  /'
     failed=1
+  fi
+  # An INPUT of "-" is standard input wherever the help says so.
+  if [ -n "$command" ] && "$vorlix" "$command" --help | grep -q -- '- for standard input'; then
+    completion_inputs "$command" | grep -qx -- - || {
+      echo "FAIL: $label: the completion does not offer - for standard input"
+      failed=1
+    }
+    grep -qF -- '_INPUT_ of *-* is standard input' "$page" || {
+      echo "FAIL: the manual page does not say that an INPUT of - is standard input"
+      failed=1
+    }
   fi
   for option in $helped; do
     if ! grep -qF -- "*$option*" "$page"; then
