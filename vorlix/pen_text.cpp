@@ -58,41 +58,41 @@ bool is_digit_in(char next, unsigned base)
 
 // How much of an upper-cased word the reader takes, step for step as it reads: sign,
 // digits with one point, an exponent after E or D, or "&", "&H", "&O" and digits of the
-// base; then a type mark, which belongs to the word.
+// base; then a type mark, which belongs to the word. The reader's window starts after the
+// base letter of the "&" forms.
 std::size_t read_length(std::string_view word)
 {
-    WordScanner input(word);
-    if (input.take("&")) {
-        unsigned base = 8;
-        if (input.take("H"))
-            base = 16;
-        else
-            input.take("O");
+    if (word.starts_with('&')) {
+        const std::size_t prefix = word.size() > 1 && (word[1] == 'H' || word[1] == 'O') ? 2 : 1;
+        WordScanner input(word.substr(prefix));
+        const unsigned base = prefix == 2 && word[1] == 'H' ? 16 : 8;
         input.take_sign();
         while (is_digit_in(input.peek(), base))
             input.advance();
-    } else {
-        input.take_sign();
-        bool has_digit = false;
-        bool has_point = false;
-        for (;;) {
-            if (is_digit_in(input.peek(), 10)) {
-                has_digit = true;
-            } else if (input.peek() == '.' && !has_point) {
-                has_point = true;
-            } else {
-                // A second point before any digit is swallowed; after one it ends the number.
-                if (input.peek() == '.' && !has_digit)
-                    input.advance();
-                break;
-            }
-            input.advance();
-        }
-        if (input.take("ED")) {
-            input.take_sign();
-            while (is_digit_in(input.peek(), 10))
+        input.take("%&!#");
+        return prefix + input.position();
+    }
+    WordScanner input(word);
+    input.take_sign();
+    bool has_digit = false;
+    bool has_point = false;
+    for (;;) {
+        if (is_digit_in(input.peek(), 10)) {
+            has_digit = true;
+        } else if (input.peek() == '.' && !has_point) {
+            has_point = true;
+        } else {
+            // A second point before any digit is passed over; after one it ends the number.
+            if (input.peek() == '.' && !has_digit)
                 input.advance();
+            break;
         }
+        input.advance();
+    }
+    if (input.take("ED")) {
+        input.take_sign();
+        while (is_digit_in(input.peek(), 10))
+            input.advance();
     }
     input.take("%&!#");
     return input.position();

@@ -19,6 +19,8 @@ std::uint32_t bits(float value)
 }
 
 const std::uint32_t kReplacement = bits(kReplacementPen);
+// The reader's window of 255 characters starts after the base letter: the 1 is its last.
+const std::string kLongHexadecimalOne = "&H" + std::string(254, '0') + "1";
 
 struct PenCase {
     const char* line;
@@ -43,6 +45,7 @@ TEST(PenText, GivesTheLegacySingleInBothFormats)
         {"-", 0, kReplacement, "a sign alone reads as zero"},
         {"1e", 0x3F800000, kReplacement, "an exponent letter without digits is still read"},
         {"&H1F&", 0x41F80000, 0x41F80000, "hexadecimal with a long-integer mark"},
+        {kLongHexadecimalOne.c_str(), 0x3F800000, kReplacement, "255 characters after the base letter, all read"},
         {"1", 0x3F800000, kReplacement, "one is replaced in the text format only"},
         {"1.00000005960464478", 0x3F800000, kReplacement, "the legacy double rounding, not correct rounding"},
         {"0.000000000000000000000000000000000000000000001401299", 0x00000001, 0x00000001, "the smallest single"},
