@@ -3,8 +3,10 @@
 // substitutions and inherited descriptors, and Ctrl-C at a real prompt.
 #include "tests/e2e/vorlix_support.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,31 @@ TEST_F(VorlixHost, ReadsPensFromPipesFifosAndDescriptors)
         EXPECT_EQ(result.exit_status, 0) << result.error;
         EXPECT_EQ(result.output, plain);
     }
+}
+
+// A write that fails part way through the second file (past the file-size limit, as on a
+// full disk) leaves the first done: the run says so, and the second alone finishes.
+TEST_F(VorlixHost, InPlaceAfterAFailureNamesTheFilesDoneAndNot)
+{
+    const std::string small = random_bytes(20000, 11);
+    const std::string large = random_bytes(300000, 12);
+    write_file(file("a.bin"), small);
+    write_file(file("b.bin"), large);
+    write_file(file("expected.bin"), large);
+    ASSERT_EQ(run_tool(VRLX_BINARY_TOOL, {"EXPECTED.BIN", "1234.5"}, m_directory.path()).exit_status, 0);
+
+    const auto failed = run_vorlix({"encrypt", "--in-place", "--quiet", "--pen-file", "pen", "a.bin", "b.bin"},
+                                   m_directory.path(), {}, {.file_size = 65536});
+    EXPECT_EQ(failed.exit_status, 1);
+    EXPECT_TRUE(failed.error.starts_with("vorlix: b.bin: ")) << failed.error;
+    EXPECT_TRUE(failed.error.ends_with("vorlix: done, leave it out of a rerun: a.bin\nvorlix: not done: b.bin\n"))
+        << failed.error;
+
+    const auto rest =
+        run_vorlix({"encrypt", "--in-place", "--quiet", "--pen-file", "pen", "b.bin"}, m_directory.path());
+    EXPECT_EQ(rest.exit_status, 0) << rest.error;
+    EXPECT_TRUE(read_file(file("b.bin")) == read_file(file("expected.bin")));
+    EXPECT_TRUE(read_file(file("a.bin")) != small);
 }
 
 TEST_F(VorlixHost, CtrlCAtThePromptEndsOnANewLineWithStatus130)
