@@ -22,8 +22,6 @@ namespace {
 using namespace vrlx::testing;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kLongFile = 64u << 20;
-
 std::vector<std::string> pen_words(int count)
 {
     std::vector<std::string> pens;
