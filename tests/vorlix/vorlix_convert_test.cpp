@@ -328,6 +328,9 @@ TEST(VorlixPenDescriptor, ReadsThePensFromAnInheritedDescriptor)
         SCOPED_TRACE(::testing::PrintToString(refused));
         EXPECT_EQ(host.run(refused), 2);
     }
+    EXPECT_NE(host.streams.error.find("--pen-fd: takes the number of an open descriptor, 0 or more, not -1\n"),
+              std::string::npos)
+        << host.streams.error;
 }
 
 } // namespace

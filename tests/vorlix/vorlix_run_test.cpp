@@ -171,8 +171,16 @@ TEST(VorlixRun, AWordWhereTheCommandBelongsIsNamedWithTheNearestCommand)
         {{"-d", "x"}, "-d: is no option of vorlix; to decrypt, use 'vorlix decrypt FILE'"},
         {{"--encrypt", "x"}, "--encrypt: is no option of vorlix; to encrypt, use 'vorlix encrypt FILE'"},
         {{"--decrpyt"}, "--decrpyt: unknown option; did you mean 'vorlix decrypt'?"},
-        {{"-q", "decrypt", "x"},
-         "-q: unknown option before the command; the commands are decrypt, encrypt and recover"},
+        {{"-x", "decrypt", "x"},
+         "-x: unknown option before the command; the commands are decrypt, encrypt and recover"},
+        {{"-q", "decrypt", "x"}, "-q: an option of the command, so it goes after it: 'vorlix decrypt -q ...'"},
+        {{"--pen-file=p", "decrypt", "x"},
+         "--pen-file=p: an option of the command, so it goes after it: 'vorlix decrypt --pen-file=p ...'"},
+        {{"--crib", "x", "recover"},
+         "--crib: an option of the command, so it goes after it: 'vorlix recover --crib ...'"},
+        {{"enc", "x"}, "enc: unknown command; did you mean 'vorlix encrypt'?"},
+        {{"re", "x"}, "re: unknown command; did you mean 'vorlix recover'?"},
+        {{"e", "x"}, "e: unknown command; did you mean 'vorlix encrypt'?"},
         {{}, "usage: a command is required: decrypt, encrypt or recover"},
     };
     for (const auto& line : cases) {
