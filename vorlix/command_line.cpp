@@ -180,7 +180,10 @@ ConvertOptions convert_options(const CLI::App& command, const Parsed& parsed, Di
         throw usage_failure(name, "standard input (-) cannot be rewritten in place");
     if (reads_standard_input && options.placement == Placement::output_directory)
         throw usage_failure(name, "standard input (-) has no name to write under in --output-dir");
-    if (reads_standard_input && options.pen_file == std::string(kStandardInputArgument))
+    // The device names too: read as a pen file they would swallow the data as pens.
+    constexpr std::array<std::string_view, 4> kStandardInputNames{kStandardInputArgument, "/dev/stdin", "/dev/fd/0",
+                                                                  "/proc/self/fd/0"};
+    if (reads_standard_input && options.pen_file && std::ranges::count(kStandardInputNames, *options.pen_file) > 0)
         throw usage_failure(name, "standard input (-) cannot hold both the pens and the data");
     if (reads_standard_input && options.pen_descriptor == 0)
         throw usage_failure(name, "standard input (descriptor 0) cannot hold both the pens and the data");

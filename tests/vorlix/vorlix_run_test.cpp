@@ -142,6 +142,8 @@ TEST(VorlixRun, UsageErrorsEndWithStatusTwo)
         {"decrypt", "-o", "x", "--in-place", "a"},
         {"decrypt", "--in-place", "-"},
         {"decrypt", "--pen-file", "-", "-"},
+        {"decrypt", "--pen-file", "/dev/stdin", "-"},
+        {"encrypt", "--pen-file", "/dev/fd/0", "-"},
         {"recover", "a", "b"},
         {"recover", "--top", "0", "a"},
         {"decrypt", "1234.5", "a", "-o"},
