@@ -48,23 +48,10 @@ int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::st
     run.length = files.length(kFileNumber);
     run.zone_size = sizes.zone;
 
-    Journal journal(platform.file_system, files.host_path(kFileNumber));
+    Journal journal(platform.file_system, files.host_path(kFileNumber), files.host_handle(kFileNumber));
     const Journal::Found found = journal.look();
-    if (found == Journal::Found::unusable)
-        refuse_journal(console, JournalRefusal::unusable, journal);
-    if (found == Journal::Found::record) {
-        switch (mismatch_between(journal.latest(), run, pens)) {
-        case JournalMismatch::other_run:
-            refuse_journal(console, JournalRefusal::other_run, journal);
-        case JournalMismatch::other_file:
-            refuse_journal(console, JournalRefusal::other_file, journal);
-        case JournalMismatch::none:
-            break;
-        }
-        run = journal.latest();
-    }
-    if (found == Journal::Found::empty)
-        journal.discard();
+    if (const auto refusal = check_journal(journal, found, run, pens))
+        refuse_journal(console, *refusal, journal);
 
     // A run goes on in the zones it started with.
     sizes.zone = static_cast<std::size_t>(run.zone_size);
@@ -78,7 +65,10 @@ int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::st
     } else if (run.length > 0 && files.writable(kFileNumber)) {
         // A file that opened read-only fails at its first write, with nothing to finish.
         run.pens = fingerprint_of(pens, fresh_salt());
-        if (journal.create())
+        const Journal::Created created = journal.create();
+        if (created == Journal::Created::unbound)
+            refuse_journal(console, JournalRefusal::unbound, journal);
+        if (created == Journal::Created::journal)
             engine.record_in(journal, run, platform.interruption);
     }
 
@@ -98,14 +88,22 @@ int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::st
         console.print_text(std::string(2, static_cast<char>(kProgressEndGlyph)), LineEnd::with);
         return kExitNormal;
     }
-    // Every byte is durable by now. The end is shown before the journal goes, so that a run
-    // whose end was not shown is always one that the same command line finishes; the file is
-    // closed before, so that a run whose close fails keeps the journal that says it is done.
+    // The end is shown before the journal goes, so that a run whose end was not shown is
+    // always one that the same command line finishes.
     console.print_text(std::string(2, static_cast<char>(kProgressEndGlyph)), LineEnd::with);
     console.flush();
-    files.close_all();
-    journal.remove();
+    end_journalled_run(files, kFileNumber, journal);
     return kExitNormal;
+}
+
+void end_journalled_run(BlockFile& files, int number, Journal& journal)
+{
+    // Data durable, journal gone and its directory synchronised, and only then the lock
+    // released: a second run can never see a finished file with its journal still there.
+    // Once the journal is gone the file is done, so a late close error is no failure of it.
+    files.finish_writing(number);
+    journal.remove();
+    files.close_all_quietly();
 }
 
 } // namespace vrlx

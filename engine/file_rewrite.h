@@ -13,6 +13,7 @@ namespace vrlx {
 
 class BlockFile;
 struct FoundFile;
+class Journal;
 class Console;
 class PenList;
 class StretchTransform;
@@ -33,6 +34,9 @@ inline constexpr int kExitInterrupted = 143;
 // that gives sweep sizes of its own (tests) has them used.
 // The engine's sizes, or those the platform gives instead.
 SweepSizes sweep_sizes(const Platform& platform);
+
+// The end of a run with a journal, whatever its front end.
+void end_journalled_run(BlockFile& files, int number, Journal& journal);
 
 int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name,
                  const FoundFile& file, RunKind kind, const PenList& pens,

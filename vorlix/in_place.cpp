@@ -80,7 +80,7 @@ std::string commands_finishing(const JournalRecord& record)
 
 [[noreturn]] void refuse(const std::string& path, JournalRefusal why, const Journal& journal)
 {
-    const std::string name(journal.name());
+    const std::string name = journal.shown_name();
     switch (why) {
     case JournalRefusal::other_run:
         throw VorlixFailure(kFailurePermissionDenied, path,
@@ -93,6 +93,18 @@ std::string commands_finishing(const JournalRecord& record)
                                 " does not fit this file, which changed after the run stopped; the run cannot be "
                                 "finished: delete " +
                                 name + " if the file is as it should be");
+    case JournalRefusal::untrusted:
+        throw VorlixFailure(kFailurePermissionDenied, path,
+                            untrusted_journal_text(journal) + " " + untrusted_journal_advice(journal));
+    case JournalRefusal::damaged:
+        throw VorlixFailure(kFailurePermissionDenied, path,
+                            "the journal " + name +
+                                " is damaged: it holds no whole record, but a run had begun, so the file may be part "
+                                "rewritten; delete it only if the file is as it should be");
+    case JournalRefusal::unbound:
+        throw VorlixFailure(kFailurePermissionDenied, path,
+                            "has other names (hard links), and its file system keeps no extended attributes to lead a "
+                            "run through them to the journal; rewrite a copy with one name instead");
     case JournalRefusal::unusable:
         break;
     }
@@ -126,23 +138,10 @@ void rewrite_in_place(FileSystem& file_system, const std::string& path, const Pe
         run.zone_size = sizes.zone;
 
         // Nothing is written before the journal is known to be absent or this run's own.
-        Journal journal(file_system, with_directory(path));
-        const Journal::Found found = journal.look();
-        if (found == Journal::Found::unusable)
-            refuse(path, JournalRefusal::unusable, journal);
-        if (found == Journal::Found::record) {
-            switch (mismatch_between(journal.latest(), run, pens)) {
-            case JournalMismatch::other_run:
-                refuse(path, JournalRefusal::other_run, journal);
-            case JournalMismatch::other_file:
-                refuse(path, JournalRefusal::other_file, journal);
-            case JournalMismatch::none:
-                break;
-            }
-            run = journal.latest();
-        }
-        if (found == Journal::Found::empty)
-            journal.discard();
+        Journal journal(file_system, with_directory(path), files.host_handle(kFileNumber));
+        if (const auto refusal = check_journal(journal, journal.look(), run, pens))
+            refuse(path, *refusal, journal);
+        const bool resumed = journal.active();
 
         const auto transform = make_stretch_transform(format, direction, pens);
         GlyphCounter counter(progress, run.length);
@@ -151,7 +150,7 @@ void rewrite_in_place(FileSystem& file_system, const std::string& path, const Pe
         sizes.zone = static_cast<std::size_t>(run.zone_size);
         sizes.stretch = std::min(sizes.stretch, sizes.zone);
         PassEngine engine(files, console, sizes);
-        if (found == Journal::Found::record) {
+        if (resumed) {
             engine.record_in(journal, run, termination);
             if (!engine.resume(kFileNumber, *transform))
                 refuse(path, JournalRefusal::other_file, journal);
@@ -159,7 +158,10 @@ void rewrite_in_place(FileSystem& file_system, const std::string& path, const Pe
         } else if (run.length > 0 && files.writable(kFileNumber)) {
             run.pens = fingerprint_of(pens, fresh_salt());
             // A directory that refuses the journal leaves the run without crash safety.
-            if (journal.create())
+            const Journal::Created created = journal.create();
+            if (created == Journal::Created::unbound)
+                refuse(path, JournalRefusal::unbound, journal);
+            if (created == Journal::Created::journal)
                 engine.record_in(journal, run, termination);
         }
 
@@ -171,8 +173,9 @@ void rewrite_in_place(FileSystem& file_system, const std::string& path, const Pe
         }
         console.flush();
         if (journal.active())
-            journal.remove();
-        files.close_all();
+            end_journalled_run(files, kFileNumber, journal);
+        else
+            files.close_all();
         progress.finish();
     } catch (const VorlixFailure&) {
         throw;

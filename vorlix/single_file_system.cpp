@@ -14,7 +14,7 @@ OpenResult SingleFileSystem::open(const std::string& path, OpenOptions options)
     if (path != "/" + std::string(kRootEntry))
         return {.handle = -1, .error = FileError::no_such_entry};
     options.creation = FileCreation::existing_only;
-    return m_host.open(m_host_path, options);
+    return host().open(m_host_path, options);
 }
 
 FileError SingleFileSystem::for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit)

@@ -4,37 +4,24 @@
 // case, length or characters, with no 8.3 fitting and no upper-casing.
 #pragma once
 
-#include "core/platform/file_system.h"
+#include "core/platform/forwarding_file_system.h"
 
 #include <string>
 
 namespace vrlx {
 
-class SingleFileSystem final : public FileSystem {
+class SingleFileSystem final : public ForwardingFileSystem {
 public:
     // The name to open through BlockFile.
     static constexpr const char* kLegacyName = "\\DATA";
 
-    SingleFileSystem(FileSystem& host, std::string host_path) : m_host(host), m_host_path(std::move(host_path)) {}
+    SingleFileSystem(FileSystem& host, std::string host_path)
+        : ForwardingFileSystem(host)
+        , m_host_path(std::move(host_path))
+    {
+    }
 
     OpenResult open(const std::string& path, OpenOptions options) override;
-    TransferResult read_at(int handle, std::int64_t offset, std::span<std::uint8_t> buffer) override
-    {
-        return m_host.read_at(handle, offset, buffer);
-    }
-    TransferResult write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override
-    {
-        return m_host.write_at(handle, offset, bytes);
-    }
-    FileStatus status(int handle) override { return m_host.status(handle); }
-    FileError lock_exclusive(int handle) override { return m_host.lock_exclusive(handle); }
-    FileError synchronise(int handle) override { return m_host.synchronise(handle); }
-    FileError synchronise_data(int handle) override { return m_host.synchronise_data(handle); }
-    FileError start_writeback(int handle, std::int64_t offset, std::int64_t size) override
-    {
-        return m_host.start_writeback(handle, offset, size);
-    }
-    FileError close(int handle) override { return m_host.close(handle); }
     FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override;
     CurrentDirectory current_directory() override { return {.path = "/"}; }
     // Nothing beside the one file can be named, so nothing can be removed.
@@ -45,7 +32,6 @@ public:
     }
 
 private:
-    FileSystem& m_host;
     std::string m_host_path;
 };
 

@@ -205,6 +205,14 @@ void BlockFile::synchronise(int number, CallSite site)
         fail_transfer(number, error, site);
 }
 
+void BlockFile::finish_writing(int number, CallSite site)
+{
+    auto& file = opened(number, site);
+    if (const FileError error = synchronise_fully(m_file_system, file.handle); error != FileError::none)
+        fail_transfer(number, error, site);
+    file.written = Written::no;
+}
+
 void BlockFile::start_writeback(int number, std::int64_t position, std::uint64_t size) noexcept
 {
     // Only a hint: whatever the host says, the synchronise that follows decides.
@@ -216,6 +224,11 @@ FileIdentity BlockFile::identity(int number, CallSite site)
 {
     const auto status = status_of(opened(number, site), site);
     return {.device = status.device, .inode = status.inode};
+}
+
+int BlockFile::host_handle(int number, CallSite site)
+{
+    return opened(number, site).handle;
 }
 
 const std::string& BlockFile::host_path(int number, CallSite site)

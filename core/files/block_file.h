@@ -57,12 +57,18 @@ public:
     // For a rewrite that must survive a power failure: what was written is on stable storage
     // when this returns (the file's times may follow later).
     void synchronise(int number, CallSite site = CallSite::current());
+    // As synchronise, the file's times included, for the end of a rewrite: a close after it
+    // has nothing left to store, so it cannot fail for what was written.
+    void finish_writing(int number, CallSite site = CallSite::current());
     // Asks the host to start storing what was written there; a later synchronise then waits
     // less. Promises nothing, so it never fails.
     void start_writeback(int number, std::int64_t position, std::uint64_t size) noexcept;
     FileIdentity identity(int number, CallSite site = CallSite::current());
     // The path on the host the name was found at, for files that belong beside this one.
     const std::string& host_path(int number, CallSite site = CallSite::current());
+    // The host's handle, for what belongs to the file itself (its attributes); it stays the
+    // BlockFile's to close.
+    int host_handle(int number, CallSite site = CallSite::current());
     // False when open_binary fell back to read-only access, so the first write will fail.
     bool writable(int number, CallSite site = CallSite::current());
 

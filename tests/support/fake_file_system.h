@@ -5,6 +5,7 @@
 
 #include "core/platform/file_identity.h"
 #include "core/platform/file_system.h"
+#include "tests/support/plain_host.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,7 +40,7 @@ struct FakeCall {
     std::int64_t size = 0;
 };
 
-class FakeFileSystem final : public FileSystem {
+class FakeFileSystem final : public PlainHost {
 public:
     FakeFileSystem(); // the root "/" as the current directory
 

@@ -9,6 +9,7 @@
 #include "core/platform/output_files.h"
 #include "core/platform/pen_prompt.h"
 #include "core/platform/standard_streams.h"
+#include "tests/support/plain_host.h"
 #include "vorlix/vorlix_platform.h"
 
 #include <deque>
@@ -25,7 +26,7 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes bytes_of(std::string_view text);
 std::string text_of(const Bytes& bytes);
 
-class FakeFiles final : public FileSystem, public OutputFiles {
+class FakeFiles final : public PlainHost, public OutputFiles {
 public:
     FakeFiles(); // with the directory "/work" as the current one
 
