@@ -92,6 +92,15 @@ std::string journal_name_for(std::string_view name)
     return hashed;
 }
 
+std::optional<std::string> unfinished_run_of(FileSystem& file_system, const std::string& data_path, int data_handle)
+{
+    Journal journal(file_system, data_path, data_handle);
+    const Journal::Found found = journal.look();
+    if (found == Journal::Found::nothing || found == Journal::Found::empty)
+        return std::nullopt;
+    return journal.shown_name();
+}
+
 Journal::Journal(FileSystem& file_system, const std::string& data_path, int data_handle)
     : m_file_system(file_system)
     , m_data_handle(data_handle)
@@ -109,7 +118,7 @@ Journal::Journal(FileSystem& file_system, const std::string& data_path, int data
 
 Journal::~Journal()
 {
-    const bool never_written = active() && m_next_sequence == 0;
+    const bool never_written = active() && m_created && m_next_sequence == 0;
     close_quietly();
     if (never_written)
         m_file_system.remove(m_path);
@@ -222,6 +231,7 @@ Journal::Created Journal::create(CallSite site)
     if (opened.error != FileError::none)
         fail(opened.error, FileOperation::open_binary, site);
     m_handle = opened.handle;
+    m_created = true;
     m_next_sequence = 0;
     m_directory_synchronised = false;
     // A run through another hard link would look beside that name and find nothing; the

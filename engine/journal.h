@@ -35,6 +35,11 @@ JournalContents read_journal(std::span<const std::uint8_t> start, std::uint64_t 
 // name.
 std::string journal_name_for(std::string_view name);
 
+// The journal, as messages show it, that may record an unfinished rewrite of the file open as
+// `data_handle`; nothing when there is none, or only one that holds no record (its run stopped
+// before it wrote to the file).
+std::optional<std::string> unfinished_run_of(FileSystem& file_system, const std::string& data_path, int data_handle);
+
 class Journal {
 public:
     // `data_path` is the host path of the file being rewritten and `data_handle` a handle on
@@ -105,6 +110,7 @@ private:
     JournalRecord m_latest;
     std::uint64_t m_next_sequence = 0;
     bool m_directory_synchronised = false;
+    bool m_created = false;
     std::uint32_t m_owner = 0;
     bool m_writable_by_others = false;
     std::vector<std::uint8_t> m_bytes;

@@ -63,7 +63,7 @@ std::string untrusted_journal_text(const Journal& journal)
 std::string untrusted_journal_advice(const Journal& journal)
 {
     if (journal.writable_by_others())
-        return "Its owner, " + journal.owner_name() + ", or root can check it and delete it.";
+        return "Check it, and delete it if its run is not to be finished; it belongs to " + journal.owner_name() + ".";
     return "Its owner or root can finish the run it records, or delete it to give the run up.";
 }
 

@@ -5,6 +5,7 @@
 #include "core/platform/file_system.h"
 #include "core/platform/interruption.h"
 #include "core/platform/standard_streams.h"
+#include "engine/journal.h"
 #include "vorlix/vorlix_failure.h"
 
 namespace vrlx {
@@ -38,6 +39,14 @@ InputSource::InputSource(const std::string& name, FileSystem& file_system, Stand
                             "not a regular file; give its contents on standard input as -");
     }
     m_size = status.size;
+    // A file half rewritten in place would be read as half one run's, half the other's.
+    if (const auto journal = unfinished_run_of(file_system, name, m_handle)) {
+        file_system.close(m_handle);
+        m_handle = -1;
+        throw VorlixFailure(kFailurePermissionDenied, name,
+                            "has an unfinished in-place run, recorded in " + *journal +
+                                "; finish it first with the same --in-place command and pens");
+    }
 }
 
 InputSource::~InputSource()
