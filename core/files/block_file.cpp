@@ -205,7 +205,7 @@ void BlockFile::synchronise(int number, CallSite site)
         fail_transfer(number, error, site);
 }
 
-void BlockFile::finish_writing(int number, CallSite site)
+void BlockFile::make_durable(int number, CallSite site)
 {
     auto& file = opened(number, site);
     if (const FileError error = synchronise_fully(m_file_system, file.handle); error != FileError::none)

@@ -34,7 +34,7 @@ const std::string kJournal = "/.DATA.BIN.vrlx-journal";
 
 struct Tool {
     const char* name;
-    std::function<int(Platform&)> run;
+    std::function<int(Platform&, SweepSizes)> run;
     std::vector<std::string> arguments;
 };
 
@@ -49,9 +49,7 @@ Outcome run(const Tool& tool, FakeFileSystem& file_system)
 {
     FakeTerminal terminal;
     Platform platform{tool.arguments, file_system, terminal};
-    platform.zone_size = kStretch;
-    platform.stretch_size = kStretch / 2;
-    const int status = tool.run(platform);
+    const int status = tool.run(platform, {.zone = kStretch, .stretch = kStretch / 2});
     return {status, terminal.output};
 }
 
