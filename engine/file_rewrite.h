@@ -30,7 +30,8 @@
 //      A request to stop is honoured here, between a durable zone and the next record.
 //
 // At the end: fsync(data) (data and times), then the journal unlinked and its directory
-// synchronised, then the data file closed, which releases the lock. A failure before the
+// synchronised, then the attribute removed (one left by a crash names no journal, which
+// reads as none), then the data file closed, which releases the lock. A failure before the
 // unlink keeps the journal, whose last record says the whole file is done, so the same run
 // then finishes with no change. No other run sees the file unlocked while its journal stands.
 //
