@@ -6,7 +6,7 @@
 
 #include "ciphers/stretch_transform.h"
 #include "core/failures/run_time_failure.h"
-#include "core/files/block_file.h"
+#include "core/files/data_file.h"
 #include "core/platform/interruption.h"
 #include "engine/checksums.h"
 #include "engine/journal.h"
@@ -19,41 +19,35 @@ namespace vrlx {
 
 namespace {
 
-std::int64_t position_of(std::uint64_t offset)
-{
-    return static_cast<std::int64_t>(offset) + 1;
-}
-
 // One read per stretch of `bytes`, which start at `position`.
-void read_zone(BlockFile& files, int file_number, std::size_t stretch_size, std::uint64_t position,
-               std::span<std::uint8_t> bytes)
+void read_zone(DataFile& file, std::size_t stretch_size, std::uint64_t position, std::span<std::uint8_t> bytes)
 {
     for (std::size_t begin = 0; begin < bytes.size(); begin += stretch_size) {
         const auto stretch = bytes.subspan(begin, std::min(stretch_size, bytes.size() - begin));
-        files.read_existing(file_number, position_of(position + begin), stretch);
+        file.read_existing(position + begin, stretch);
     }
 }
 
 } // namespace
 
-std::optional<ResumePoint> ResumePoint::find(BlockFile& files, int file_number, const JournalRecord& latest,
-                                             SweepSizes sizes, StretchTransform& transform)
+std::optional<ResumePoint> ResumePoint::find(DataFile& file, const JournalRecord& latest, SweepSizes sizes,
+                                             StretchTransform& transform)
 {
     ResumePoint point(sizes.zone);
     if (latest.position > 0) {
-        const auto before = point.buffer.first(sizes.zone);
-        read_zone(files, file_number, sizes.stretch, latest.position - sizes.zone, before);
+        const auto before = point.m_buffer.first(sizes.zone);
+        read_zone(file, sizes.stretch, latest.position - sizes.zone, before);
         if (digest_of(before) != latest.previous_digest)
             return std::nullopt;
     }
-    point.position = latest.position;
-    point.size = zone_length(latest);
-    point.key_index = latest.key_index;
-    const auto bytes = point.buffer.first(static_cast<std::size_t>(point.size));
-    read_zone(files, file_number, sizes.stretch, point.position, bytes);
+    point.m_position = latest.position;
+    point.m_size = zone_length(latest);
+    point.m_key_index = latest.key_index;
+    const auto bytes = point.m_buffer.first(static_cast<std::size_t>(point.m_size));
+    read_zone(file, sizes.stretch, point.m_position, bytes);
     // A sector whose checksum is not the old one was rewritten before the stop: it keeps its
     // bytes, and only its key values are counted, by transforming a copy.
-    std::uint64_t key_index = point.key_index;
+    std::uint64_t key_index = point.m_key_index;
     std::array<std::uint8_t, kSectorSize> copy;
     for (std::size_t index = 0; index < latest.old_sums.size(); ++index) {
         const auto sector =
@@ -67,42 +61,39 @@ std::optional<ResumePoint> ResumePoint::find(BlockFile& files, int file_number, 
     }
     if (digest_of(bytes) != latest.zone_digest)
         return std::nullopt;
-    point.key_after = key_index;
-    point.digest = latest.zone_digest;
+    point.m_key_after = key_index;
+    point.m_digest = latest.zone_digest;
     return point;
 }
 
-PassEngine::PassEngine(BlockFile& files, int file_number, SweepSizes sizes)
-    : m_files(files)
-    , m_file_number(file_number)
-    , m_sizes(sizes)
+PassEngine::PassEngine(DataFile& file, SweepSizes sizes) : m_file(file), m_sizes(sizes)
 {
     assert(sizes.zone % kSectorSize == 0 && sizes.zone > 0 && sizes.zone <= kLargestZone);
     assert(sizes.stretch % kSectorSize == 0 && sizes.stretch > 0 && sizes.stretch <= sizes.zone);
 }
 
-PassEngine::PassEngine(BlockFile& files, int file_number, SweepSizes sizes, Journal& journal, const JournalRecord& run,
+PassEngine::PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, const JournalRecord& run,
                        Interruption& interruption)
-    : PassEngine(files, file_number, sizes)
+    : PassEngine(file, sizes)
 {
     m_journal = &journal;
     m_interruption = &interruption;
     m_record = run;
 }
 
-PassEngine::PassEngine(BlockFile& files, int file_number, SweepSizes sizes, Journal& journal, ResumePoint resume,
+PassEngine::PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, ResumePoint resume,
                        Interruption& interruption)
-    : PassEngine(files, file_number, sizes, journal, journal.latest(), interruption)
+    : PassEngine(file, sizes, journal, journal.latest(), interruption)
 {
-    m_buffer.emplace(std::move(resume.buffer));
-    m_resumed = Zone{.position = resume.position,
-                     .size = resume.size,
-                     .key_index = resume.key_index,
-                     .key_after = resume.key_after,
-                     .digest = resume.digest};
+    m_buffer.emplace(std::move(resume.m_buffer));
+    m_resumed = Zone{.position = resume.m_position,
+                     .size = resume.m_size,
+                     .key_index = resume.m_key_index,
+                     .key_after = resume.m_key_after,
+                     .digest = resume.m_digest};
     m_start_previous_digest = journal.latest().previous_digest;
-    m_start_position = resume.position;
-    m_start_key_index = resume.key_index;
+    m_start_position = resume.m_position;
+    m_start_key_index = resume.m_key_index;
 }
 
 void PassEngine::skip_to(std::uint64_t position, std::uint64_t key_index)
@@ -123,9 +114,9 @@ void PassEngine::write_zone(const Zone& zone)
     const auto bytes = buffer(zone.size);
     for (std::size_t begin = 0; begin < bytes.size(); begin += m_sizes.stretch) {
         const auto stretch = bytes.subspan(begin, std::min(m_sizes.stretch, bytes.size() - begin));
-        m_files.write_at(m_file_number, position_of(zone.position + begin), stretch);
+        m_file.write(zone.position + begin, stretch);
         if (journalled())
-            m_files.start_writeback(m_file_number, position_of(zone.position + begin), stretch.size());
+            m_file.start_writeback(zone.position + begin, stretch.size());
     }
 }
 
@@ -144,7 +135,7 @@ PassEngine::Zone PassEngine::prepare(std::uint64_t length, std::uint64_t positio
     // Stretch by stretch, so that each is summed and transformed while it is in the caches.
     for (std::size_t begin = 0; begin < bytes.size(); begin += m_sizes.stretch) {
         const auto stretch = bytes.subspan(begin, std::min(m_sizes.stretch, bytes.size() - begin));
-        m_files.read_existing(m_file_number, position_of(position + begin), stretch);
+        m_file.read_existing(position + begin, stretch);
         if (journalled())
             sector_sums(stretch, std::span(m_record.old_sums).subspan(begin / kSectorSize, sectors_in(stretch.size())));
         zone.key_after = transform.transform(stretch, zone.key_after);
@@ -167,7 +158,7 @@ void PassEngine::record(const Zone& zone, std::uint64_t previous_digest)
 
 SweepEnd PassEngine::run_passes(StretchTransform& transform, SweepProgress& progress)
 {
-    const std::uint64_t length = m_files.length(m_file_number);
+    const std::uint64_t length = m_file.length();
     progress.bytes_done(m_start_position);
     if (m_start_position >= length)
         return SweepEnd::finished;
@@ -183,7 +174,7 @@ SweepEnd PassEngine::run_passes(StretchTransform& transform, SweepProgress& prog
     for (;;) {
         // Another process may cut the file short at any time; the sweep never writes past its
         // end, where the bytes written would make a file that never was.
-        if (m_files.length(m_file_number) < zone.position + zone.size)
+        if (m_file.length() < zone.position + zone.size)
             throw RunTimeFailure(kFailurePermissionDenied);
         write_zone(zone);
         const std::uint64_t done = zone.position + zone.size;
@@ -191,11 +182,11 @@ SweepEnd PassEngine::run_passes(StretchTransform& transform, SweepProgress& prog
         if (done < length)
             next = prepare(length, done, zone.key_after, transform);
         if (journalled())
-            m_files.synchronise(m_file_number);
+            m_file.synchronise();
         progress.bytes_done(done);
         if (!next) {
             // A file that grew or shrank meanwhile was changed by someone else during the run.
-            if (m_files.length(m_file_number) != length)
+            if (m_file.length() != length)
                 throw RunTimeFailure(kFailurePermissionDenied);
             return SweepEnd::finished;
         }

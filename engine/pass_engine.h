@@ -15,7 +15,7 @@
 
 namespace vrlx {
 
-class BlockFile;
+class DataFile;
 class Interruption;
 class Journal;
 class StretchTransform;
@@ -48,34 +48,33 @@ public:
     // record's zone, once each sector whose checksum is still the old one is transformed, what
     // the record says the whole zone becomes. Nullopt, with nothing written, when the file does
     // not hold that.
-    static std::optional<ResumePoint> find(BlockFile& files, int file_number, const JournalRecord& latest,
-                                           SweepSizes sizes, StretchTransform& transform);
+    static std::optional<ResumePoint> find(DataFile& file, const JournalRecord& latest, SweepSizes sizes,
+                                           StretchTransform& transform);
 
 private:
     friend class PassEngine;
-    ResumePoint(std::size_t zone_size) : buffer(zone_size) {}
+    explicit ResumePoint(std::size_t zone_size) : m_buffer(zone_size) {}
 
-    StretchBuffer buffer;
-    std::uint64_t position = 0;
-    std::uint64_t size = 0;
-    std::uint64_t key_index = 0;
-    std::uint64_t key_after = 0;
-    std::uint64_t digest = 0;
+    StretchBuffer m_buffer;
+    std::uint64_t m_position = 0;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_key_index = 0;
+    std::uint64_t m_key_after = 0;
+    std::uint64_t m_digest = 0;
 };
 
-// One sweep over the file open under `file_number`, which it neither opens nor closes.
+// One sweep over `file`, which it neither opens nor closes.
 class PassEngine {
 public:
     // A fresh sweep with no journal, so not crash safe.
-    PassEngine(BlockFile& files, int file_number, SweepSizes sizes = {});
+    explicit PassEngine(DataFile& file, SweepSizes sizes = {});
     // A fresh sweep made crash safe: every zone recorded in `journal` before it is written,
     // each record saying of the run what `run` says (tool, mode, pens, file, length, zone
     // size), and a stop at a request once a zone is durable.
-    PassEngine(BlockFile& files, int file_number, SweepSizes sizes, Journal& journal, const JournalRecord& run,
+    PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, const JournalRecord& run,
                Interruption& interruption);
     // Goes on from `resume`, found against `journal`'s latest record, recording as it did.
-    PassEngine(BlockFile& files, int file_number, SweepSizes sizes, Journal& journal, ResumePoint resume,
-               Interruption& interruption);
+    PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, ResumePoint resume, Interruption& interruption);
 
     // Counts everything before `position` as done, for an unjournalled sweep that goes on
     // where an earlier one stopped; `key_index` is that of the byte at `position`.
@@ -101,8 +100,7 @@ private:
     Zone prepare(std::uint64_t length, std::uint64_t position, std::uint64_t key_index, StretchTransform& transform);
     void record(const Zone& zone, std::uint64_t previous_digest);
 
-    BlockFile& m_files;
-    int m_file_number;
+    DataFile& m_file;
     SweepSizes m_sizes;
     std::optional<StretchBuffer> m_buffer;
     DigestStream m_digest; // of the zone being prepared, as rewritten

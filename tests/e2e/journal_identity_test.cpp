@@ -73,19 +73,21 @@ protected:
         fs::create_directory(m_directory / "SUB");
     }
 
-    // A loaded machine can let the run end before the signal lands, so a few fresh tries
-    // are allowed, each signalling earlier.
+    // Past its second zone, so that the journal holds a record in each slot. A loaded machine
+    // can let the run end before the signal lands, or a slow one stop it too soon, so the
+    // moment moves around the middle of the run until one lands there.
     void stop()
     {
-        auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(m_duration) / 2;
-        for (int attempt = 0; attempt < 6; ++attempt, delay /= 2) {
+        const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(m_duration);
+        for (const int eighths : {4, 3, 5, 2, 6, 1, 7}) {
             write_file(m_directory / "DATA.BIN", m_original);
             fs::remove(m_directory / kJournal);
-            const ToolResult run = run_tool_signalled(VRLX_BINARY_TOOL, kCommand, m_directory.path(), SIGTERM, delay);
-            if (run.exit_status == 143 && read_file(m_directory / "DATA.BIN") != m_original)
+            const ToolResult run =
+                run_tool_signalled(VRLX_BINARY_TOOL, kCommand, m_directory.path(), SIGTERM, whole * eighths / 8);
+            if (run.exit_status == 143 && fs::file_size(m_directory / kJournal) > kSecondSlot)
                 return;
         }
-        FAIL() << "no run was caught part way";
+        FAIL() << "no run was caught past its second zone";
     }
 
     ScratchDirectory m_directory;
@@ -185,9 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                   flip_byte(d / kJournal, kSecondSlot + 100);
               },
               kCommand, Expect::refused, "The journal .DATA.BIN.vrlx-journal is damaged"},
-        Rerun{"garbage of a journal's length past its first slot", true,
+        Rerun{"garbage of the journal's length", true,
               [](const fs::path& d) {
-                  write_file(d / kJournal, random_bytes(kSecondSlot + 5000, 52));
+                  write_file(d / kJournal, random_bytes(fs::file_size(d / kJournal), 52));
                   fs::permissions(d / kJournal, fs::perms::owner_read | fs::perms::owner_write);
               },
               kCommand, Expect::refused, "is damaged"},
