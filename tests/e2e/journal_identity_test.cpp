@@ -45,6 +45,7 @@ struct Rerun {
     std::vector<std::string> arguments;
     Expect expect;
     std::string message; // a piece of what the refusal says
+    RunAs run_as = RunAs::current_user; // VRLX only
 };
 
 void flip_byte(const fs::path& file, std::size_t offset)
@@ -109,7 +110,7 @@ TEST_P(JournalIdentity, RerunFinishesExactlyOrIsRefusedChangingNothing)
     std::string said;
     int status = -1;
     if (rerun.arguments.front().ends_with(".BIN")) {
-        const ToolResult run = run_tool(VRLX_BINARY_TOOL, rerun.arguments, m_directory.path());
+        const ToolResult run = run_tool(VRLX_BINARY_TOOL, rerun.arguments, m_directory.path(), rerun.run_as);
         said = run.output;
         status = run.exit_status;
     } else {
@@ -207,6 +208,17 @@ INSTANTIATE_TEST_SUITE_P(
               kCommand, Expect::refused,
               "The journal .DATA.BIN.vrlx-journal belongs to nobody (user 65534), not to this file's owner or to "
               "you.\r\nIts owner or root can finish the run it records, or delete it to give the run up."},
+        Rerun{"the file's owner and a journal of root's it cannot remove", false,
+              [](const fs::path& d) {
+                  write_file(d / "DATA.BIN", "data");
+                  own(d / "DATA.BIN", kNobody);
+                  write_file(d / kJournal, "");
+                  fs::permissions(d / kJournal, fs::perms::owner_read | fs::perms::owner_write);
+              },
+              kCommand, Expect::refused,
+              "The journal .DATA.BIN.vrlx-journal belongs to root (user 0), not to this file's owner or to you.\r\n"
+              "Its owner or root can finish the run it records, or delete it to give the run up.",
+              RunAs::unprivileged_user},
         Rerun{"vorlix and another user's journal",
               false,
               [](const fs::path& d) {
