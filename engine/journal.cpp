@@ -53,6 +53,8 @@ std::string_view entry_of(std::string_view path)
 
 bool named_as_journal(std::string_view path)
 {
+    if (!path.starts_with('/'))
+        return false;
     const std::string_view name = entry_of(path);
     if (name.starts_with(kHashedPrefix))
         return name.size() == kHashedPrefix.size() + kHashDigits;
