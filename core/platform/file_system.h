@@ -80,7 +80,7 @@ struct FileStatus {
     FileError error = FileError::none;
 };
 
-struct ResolvedPath {
+struct RealPath {
     std::string path; // absolute, with no symbolic link, "." or ".." left in it
     FileError error = FileError::none;
 };
@@ -130,7 +130,7 @@ public:
     // The entry itself, a symbolic link not followed: for a file this process may not open.
     virtual FileStatus entry_status(const std::string& path) = 0;
     // Where the entry really is, every link on the way followed.
-    virtual ResolvedPath resolve(const std::string& path) = 0;
+    virtual RealPath resolve(const std::string& path) = 0;
 
     // A named value kept with the file itself (its inode), so that every name of it sees the
     // same one; a file system that keeps none gives unsupported.

@@ -36,7 +36,7 @@ public:
     FileError remove(const std::string& path) override { return m_host.remove(path); }
     FileError synchronise_directory(const std::string& path) override { return m_host.synchronise_directory(path); }
     FileStatus entry_status(const std::string& path) override { return m_host.entry_status(path); }
-    ResolvedPath resolve(const std::string& path) override { return m_host.resolve(path); }
+    RealPath resolve(const std::string& path) override { return m_host.resolve(path); }
     AttributeResult read_attribute(int handle, const std::string& name) override
     {
         return m_host.read_attribute(handle, name);

@@ -75,18 +75,18 @@ protected:
     }
 
     // Past its second zone, so that the journal holds a record in each slot. A loaded machine
-    // can let the run end before the signal lands, or a slow one stop it too soon, so the
-    // moment moves around the middle of the run until one lands there.
+    // makes a run's length vary, so the moment moves later after a stop that came too soon
+    // and earlier after a run that ended first.
     void stop()
     {
-        const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(m_duration);
-        for (const int eighths : {4, 3, 5, 2, 6, 1, 7}) {
+        auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(m_duration) / 2;
+        for (int attempt = 0; attempt < 12; ++attempt) {
             write_file(m_directory / "DATA.BIN", m_original);
             fs::remove(m_directory / kJournal);
-            const ToolResult run =
-                run_tool_signalled(VRLX_BINARY_TOOL, kCommand, m_directory.path(), SIGTERM, whole * eighths / 8);
+            const ToolResult run = run_tool_signalled(VRLX_BINARY_TOOL, kCommand, m_directory.path(), SIGTERM, delay);
             if (run.exit_status == 143 && fs::file_size(m_directory / kJournal) > kSecondSlot)
                 return;
+            delay = run.exit_status == 143 ? delay * 3 / 2 : delay * 2 / 3;
         }
         FAIL() << "no run was caught past its second zone";
     }
@@ -100,8 +100,9 @@ protected:
 TEST_P(JournalIdentity, RerunFinishesExactlyOrIsRefusedChangingNothing)
 {
     const Rerun& rerun = GetParam();
-    if (rerun.stopped)
-        stop();
+    if (rerun.stopped) {
+        ASSERT_NO_FATAL_FAILURE(stop());
+    }
     rerun.setup(m_directory.path());
     const std::string before = read_file(m_directory / "DATA.BIN");
     const bool journal_there = fs::exists(fs::symlink_status(m_directory / kJournal));

@@ -17,7 +17,7 @@ public:
         close(opened.handle);
         return found;
     }
-    ResolvedPath resolve(const std::string& path) override { return {.path = path}; }
+    RealPath resolve(const std::string& path) override { return {.path = path}; }
     AttributeResult read_attribute(int, const std::string&) override
     {
         return {.value = {}, .error = FileError::unsupported};

@@ -284,7 +284,7 @@ FileError PosixFileSystem::synchronise_directory(const std::string& path)
     return error;
 }
 
-ResolvedPath PosixFileSystem::resolve(const std::string& path)
+RealPath PosixFileSystem::resolve(const std::string& path)
 {
     const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), ::free);
     if (!resolved)

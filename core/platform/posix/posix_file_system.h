@@ -25,7 +25,7 @@ public:
     FileError remove(const std::string& path) override;
     FileError synchronise_directory(const std::string& path) override;
     FileStatus entry_status(const std::string& path) override;
-    ResolvedPath resolve(const std::string& path) override;
+    RealPath resolve(const std::string& path) override;
     AttributeResult read_attribute(int handle, const std::string& name) override;
     FileError write_attribute(int handle, const std::string& name, std::string_view value) override;
     FileError remove_attribute(int handle, const std::string& name) override;
