@@ -324,6 +324,12 @@ public:
         m_failed.insert(input);
     }
     void done(const std::string& input) { m_done.insert(input); }
+    // Rewritten in place before --check found it wrong: neither to rerun with other pens nor done.
+    void rewritten_wrong(const std::string& input, const RunTimeFailure& failure)
+    {
+        failed(input, failure);
+        m_rewritten_wrong.insert(input);
+    }
     bool any_failed() const { return !m_failed.empty(); }
 
     // After a failure among several inputs: each input, done or not, in the order given.
@@ -333,8 +339,12 @@ public:
             return;
         const std::string done_line =
             m_options.placement == Placement::in_place ? "vorlix: done, leave it out of a rerun: " : "vorlix: done: ";
-        for (const auto& input : m_options.inputs)
-            m_streams.write_error((m_done.contains(input) ? done_line : "vorlix: not done: ") + input + "\n");
+        for (const auto& input : m_options.inputs) {
+            const std::string line = m_done.contains(input)              ? done_line
+                                     : m_rewritten_wrong.contains(input) ? "vorlix: rewritten, but looks wrong: "
+                                                                         : "vorlix: not done: ";
+            m_streams.write_error(line + input + "\n");
+        }
     }
 
 private:
@@ -342,6 +352,7 @@ private:
     StandardStreams& m_streams;
     std::set<std::string> m_done;
     std::set<std::string> m_failed;
+    std::set<std::string> m_rewritten_wrong;
 };
 
 } // namespace
@@ -395,7 +406,10 @@ void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
                 }
                 throw;
             }
-            batch.failed(job.input, failure);
+            if (job.kind == OutputKind::in_place && failure.number() == kFailureLooksWrong)
+                batch.rewritten_wrong(job.input, failure);
+            else
+                batch.failed(job.input, failure);
         }
     }
     if (batch.any_failed()) {
