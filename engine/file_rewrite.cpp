@@ -32,6 +32,7 @@ SweepSizes sweep_sizes(const Platform& platform)
         sizes.zone = platform.zone_size;
     if (platform.stretch_size != 0)
         sizes.stretch = platform.stretch_size;
+    sizes.threaded = platform.threaded_sweep;
     return sizes;
 }
 
@@ -47,11 +48,14 @@ int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::st
     run.file = files.identity(kFileNumber);
     run.length = files.length(kFileNumber);
     run.zone_size = sizes.zone;
+    run.stretch_size = sizes.stretch;
 
     Journal journal(platform.file_system, files.host_path(kFileNumber));
     const Journal::Found found = journal.look();
     if (found == Journal::Found::unusable)
         refuse_journal(console, JournalRefusal::unusable, journal);
+    if (found == Journal::Found::earlier_layout)
+        refuse_journal(console, JournalRefusal::earlier_layout, journal);
     if (found == Journal::Found::record) {
         switch (mismatch_between(journal.latest(), run, pens)) {
         case JournalMismatch::other_run:
@@ -68,7 +72,7 @@ int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::st
 
     // A run goes on in the zones it started with.
     sizes.zone = static_cast<std::size_t>(run.zone_size);
-    sizes.stretch = std::min(sizes.stretch, sizes.zone);
+    sizes.stretch = static_cast<std::size_t>(std::min(run.stretch_size, run.zone_size));
     PassEngine engine(files, console, sizes);
     if (found == Journal::Found::record) {
         engine.record_in(journal, run, platform.interruption);

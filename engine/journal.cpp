@@ -7,7 +7,7 @@
 #include "core/files/full_transfer.h"
 #include "core/platform/file_system.h"
 
-#include <optional>
+#include <algorithm>
 
 namespace vrlx {
 
@@ -25,6 +25,27 @@ bool refuses_new_files(FileError error)
 {
     return error == FileError::access_denied || error == FileError::not_permitted ||
            error == FileError::read_only_file_system;
+}
+
+// Each record is durable before the next is written, and a slot is written again only
+// kJournalSlots records later, so the records before the latest are all there, in sequence,
+// for one run of one file in consecutive zones; anything else is not a journal of this layout.
+bool whole_window(const std::vector<JournalRecord>& sorted)
+{
+    const JournalRecord& latest = sorted.back();
+    const std::uint64_t needed = std::min<std::uint64_t>(kWindow, latest.sequence + 1);
+    if (sorted.size() < needed)
+        return false;
+    for (std::size_t back = 1; back < needed; ++back) {
+        const JournalRecord& record = sorted[sorted.size() - 1 - back];
+        const bool same_run = record.tool == latest.tool && record.mode == latest.mode && record.pens == latest.pens &&
+                              record.file == latest.file && record.length == latest.length &&
+                              record.zone_size == latest.zone_size && record.stretch_size == latest.stretch_size;
+        if (!same_run || record.sequence + back != latest.sequence ||
+            record.position + back * latest.zone_size != latest.position)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -64,19 +85,30 @@ Journal::Found Journal::look(CallSite site)
         return Found::unusable;
     }
     std::vector<std::uint8_t> slot(kSlotSize);
-    std::optional<JournalRecord> latest;
-    for (std::uint64_t index = 0; index < 2; ++index) {
+    std::vector<JournalRecord> records;
+    for (std::uint64_t index = 0; index < kJournalSlots; ++index) {
         const auto offset = static_cast<std::int64_t>(slot_offset(index));
         if (const FileError error = read_fully(m_file_system, m_handle, offset, slot).error; error != FileError::none)
             fail(error, FileOperation::transfer, site);
-        auto record = decode_record(slot);
-        if (record && (!latest || record->sequence > latest->sequence))
-            latest = std::move(record);
+        if (holds_earlier_layout(slot)) {
+            close_quietly();
+            return Found::earlier_layout;
+        }
+        if (auto record = decode_record(slot))
+            records.push_back(std::move(*record));
     }
-    if (!latest)
+    if (records.empty())
         return Found::empty;
-    m_latest = std::move(*latest);
-    m_next_sequence = m_latest.sequence + 1;
+    std::sort(records.begin(), records.end(),
+              [](const JournalRecord& a, const JournalRecord& b) { return a.sequence < b.sequence; });
+    if (!whole_window(records)) {
+        close_quietly();
+        return Found::unusable;
+    }
+    m_window.assign(records.end() -
+                        static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(kWindow, records.back().sequence + 1)),
+                    records.end());
+    m_next_sequence = latest().sequence + 1;
     return Found::record;
 }
 

@@ -33,12 +33,16 @@ public:
         nothing,
         empty, // no whole record: the run that made it stopped before it wrote to the file
         unusable, // cannot be opened or read as a journal (a link, a directory, another owner)
+        earlier_layout, // left by a build that wrote another layout, which this one does not read
         record,
     };
     // Looks for the journal of an earlier run; one with a record stays open.
     Found look(CallSite site = CallSite::current());
-    // The later whole record, after look() found one.
-    const JournalRecord& latest() const { return m_latest; }
+    // The latest whole record, after look() found one.
+    const JournalRecord& latest() const { return m_window.back(); }
+    // The records that describe the file, oldest first, ending in latest(): the kWindow - 1
+    // before it as well, or all there are when the run has fewer.
+    const std::vector<JournalRecord>& window() const { return m_window; }
     // Makes what look() found durable, since the run that wrote it may have ended before its
     // last record or the journal's directory entry reached the disk, and goes on from it.
     void adopt(CallSite site = CallSite::current());
@@ -64,7 +68,7 @@ private:
     std::string m_directory;
     std::string m_path;
     int m_handle = -1;
-    JournalRecord m_latest;
+    std::vector<JournalRecord> m_window;
     std::uint64_t m_next_sequence = 0;
     bool m_directory_synchronised = false;
     std::vector<std::uint8_t> m_bytes;

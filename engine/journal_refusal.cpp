@@ -37,6 +37,11 @@ void refuse_journal(Console& console, JournalRefusal why, const Journal& journal
         console.print_text("The run cannot be finished; delete the journal if the file is as it should be.",
                            LineEnd::with);
         break;
+    case JournalRefusal::earlier_layout:
+        console.print_text(name + " beside this file was left by an earlier version of the tools,", LineEnd::with);
+        console.print_text("which this one does not read: finish the run with that version, or delete the journal.",
+                           LineEnd::with);
+        break;
     case JournalRefusal::unusable:
         console.print_text(name + " beside this file cannot be read as a journal.", LineEnd::with);
         console.print_text("Delete it or move it away to work on this file.", LineEnd::with);

@@ -18,7 +18,7 @@ enum class JournalMismatch { none, other_run, other_file };
 // describes (tool, mode, file, length) with `pens`, in any order.
 JournalMismatch mismatch_between(const JournalRecord& found, const JournalRecord& run, const PenList& pens);
 
-enum class JournalRefusal { other_run, other_file, unusable };
+enum class JournalRefusal { other_run, other_file, unusable, earlier_layout };
 
 // Prints why and raises 70 ("Permission denied"), as for a file another run holds.
 [[noreturn]] void refuse_journal(Console& console, JournalRefusal why, const Journal& journal,

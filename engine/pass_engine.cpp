@@ -1,7 +1,9 @@
-// The sweep overlaps the host's writing of one zone with the reading and transforming of the
-// next: each stretch of the zone is handed to the host and the host asked to start storing it
-// at once, the next zone is read and transformed, and only then does the sweep wait for the
-// first to be durable.
+// The sweep in stages: prepare a zone (read it, take its old sector sums, transform it for
+// every pass, digest it as rewritten), record it, write it, make it durable. On one thread the
+// stages come in one fixed order; threaded, each stage has a thread of its own and a stage
+// waits only for what the crash argument needs: a record for the zone kWindow before its own
+// to be durable, a write for its zone's record to be durable, and the preparing of a zone for
+// the buffer it goes into to be written.
 #include "engine/pass_engine.h"
 
 #include "core/failures/run_time_failure.h"
@@ -12,14 +14,26 @@
 #include "engine/journal.h"
 #include "engine/progress_glyphs.h"
 #include "engine/stretch_transform.h"
+#include "engine/sweep_helpers.h"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace vrlx {
 
 namespace {
+
+// Helpers of the thread that prepares: with the writer and the host's own writing that keeps
+// three or four cores busy, and more did not make a 1 GiB run faster.
+constexpr unsigned kHelpers = 2;
+// Zone buffers of a threaded sweep: one being prepared, one waiting for its record, one being
+// written.
+constexpr std::size_t kBuffers = 3;
 
 std::int64_t position_of(std::uint64_t offset)
 {
@@ -28,14 +42,330 @@ std::int64_t position_of(std::uint64_t offset)
 
 } // namespace
 
+// One sweep from a start position to the end of the file.
+class PassEngine::Sweep {
+public:
+    Sweep(PassEngine& engine, int file_number, StretchTransform& transform, ProgressGlyphs& glyphs,
+          std::uint64_t length)
+        : m_engine(engine)
+        , m_file_number(file_number)
+        , m_transform(transform)
+        , m_glyphs(glyphs)
+        , m_length(length)
+        , m_zones_left((length - engine.m_start_position + engine.m_sizes.zone - 1) / engine.m_sizes.zone)
+        , m_next_key(engine.m_start_key_index)
+        , m_helpers(engine.m_sizes.threaded && m_zones_left > 1 ? kHelpers : 0)
+        , m_zones(m_helpers.alone() ? 1 : kBuffers)
+    {
+        m_digests = engine.m_start_digests;
+        m_digests.resize(kWindow + m_zones_left);
+    }
+
+    SweepEnd run() { return m_helpers.alone() ? run_in_order() : run_threaded(); }
+
+private:
+    std::uint64_t end_of(std::uint64_t zones) const
+    {
+        return std::min(m_length, m_engine.m_start_position + zones * m_engine.m_sizes.zone);
+    }
+    Zone& zone(std::uint64_t index) { return m_zones[index % m_zones.size()]; }
+    bool journalled() const { return m_engine.journalled(); }
+    bool stop_requested(std::uint64_t index) const
+    {
+        // Every run moves at least one zone on, however often it is asked to stop.
+        return journalled() && index > 0 && m_engine.m_interruption->requested();
+    }
+
+    void prepare(std::uint64_t index);
+    void record(std::uint64_t index);
+    void write(std::uint64_t index);
+    void synchronise()
+    {
+        if (journalled())
+            m_engine.m_files.synchronise(m_file_number);
+    }
+    SweepEnd finish(std::uint64_t zones_done);
+
+    SweepEnd run_in_order();
+    SweepEnd run_threaded();
+
+    PassEngine& m_engine;
+    const int m_file_number;
+    StretchTransform& m_transform;
+    ProgressGlyphs& m_glyphs;
+    const std::uint64_t m_length;
+    const std::uint64_t m_zones_left;
+    std::uint64_t m_next_key;
+    SweepHelpers m_helpers;
+    std::vector<Zone> m_zones;
+    // As rewritten: kWindow zones before the start, then every zone of the sweep.
+    std::vector<std::uint64_t> m_digests;
+    std::vector<std::uint64_t> m_stretch_keys;
+    std::vector<std::uint64_t> m_stretch_digests;
+};
+
+void PassEngine::Sweep::prepare(std::uint64_t index)
+{
+    const std::size_t stretch = m_engine.m_sizes.stretch;
+    Zone& ready = zone(index);
+    ready.position = m_engine.m_start_position + index * m_engine.m_sizes.zone;
+    ready.size = std::min<std::uint64_t>(m_engine.m_sizes.zone, m_length - ready.position);
+    ready.key_index = m_next_key;
+    ready.bytes = m_engine.buffer(index % m_zones.size(), ready.size);
+    const bool sums = journalled();
+    if (sums)
+        ready.old_sums.resize(sectors_in(ready.size));
+    const std::size_t stretches = (ready.size + stretch - 1) / stretch;
+    m_stretch_keys.resize(stretches);
+    m_stretch_digests.resize(stretches);
+
+    const auto piece = [&](std::size_t number) {
+        return ready.bytes.subspan(number * stretch, std::min<std::size_t>(stretch, ready.size - number * stretch));
+    };
+    const auto read = [&](std::size_t number) {
+        const auto bytes = piece(number);
+        m_engine.m_files.read_existing(m_file_number, position_of(ready.position + number * stretch), bytes);
+        if (sums)
+            sector_sums(bytes,
+                        std::span(ready.old_sums).subspan(number * stretch / kSectorSize, sectors_in(bytes.size())));
+    };
+    const auto rewrite = [&](std::size_t number) {
+        const auto bytes = piece(number);
+        const std::uint64_t after = m_transform.transform(bytes, m_stretch_keys[number]);
+        if (sums)
+            m_stretch_digests[number] = digest_of(bytes);
+        return after;
+    };
+
+    if (m_transform.key_per_byte()) {
+        // Each stretch knows its key index at once: read, sum, transform and digest it while it
+        // is in the caches.
+        for (std::size_t number = 0; number < stretches; ++number)
+            m_stretch_keys[number] = ready.key_index + number * stretch;
+        m_helpers.for_each(stretches, [&](std::size_t number) {
+            read(number);
+            rewrite(number);
+        });
+        ready.key_after = ready.key_index + ready.size;
+    } else if (m_helpers.alone()) {
+        ready.key_after = ready.key_index;
+        for (std::size_t number = 0; number < stretches; ++number) {
+            read(number);
+            m_stretch_keys[number] = ready.key_after;
+            ready.key_after = rewrite(number);
+        }
+    } else {
+        // A stretch's key index is the count of keys before it: counted first, so that the
+        // stretches are transformed apart.
+        std::vector<std::uint64_t> counts(stretches);
+        m_helpers.for_each(stretches, [&](std::size_t number) {
+            read(number);
+            counts[number] = m_transform.keys_in(piece(number));
+        });
+        std::uint64_t key = ready.key_index;
+        for (std::size_t number = 0; number < stretches; ++number) {
+            m_stretch_keys[number] = key;
+            key += counts[number];
+        }
+        m_helpers.for_each(stretches, [&](std::size_t number) { rewrite(number); });
+        ready.key_after = key;
+    }
+    if (sums)
+        ready.digest = zone_digest_of(m_stretch_digests);
+    m_next_key = ready.key_after;
+    m_digests[kWindow + index] = ready.digest;
+}
+
+void PassEngine::Sweep::record(std::uint64_t index)
+{
+    if (!journalled())
+        return;
+    Zone& recorded = zone(index);
+    JournalRecord& record = m_engine.m_record;
+    record.position = recorded.position;
+    record.key_index = recorded.key_index;
+    record.zone_digest = recorded.digest;
+    record.previous_digest = m_digests[index];
+    std::swap(record.old_sums, recorded.old_sums);
+    m_engine.m_journal->write(record);
+}
+
+void PassEngine::Sweep::write(std::uint64_t index)
+{
+    const Zone& written = zone(index);
+    // Another process may cut the file short at any time; the sweep never writes past its
+    // end, where the bytes written would make a file that never was.
+    if (m_engine.m_files.length(m_file_number) < written.position + written.size)
+        throw RunTimeFailure(kFailurePermissionDenied);
+    m_engine.write_zone(m_file_number, written);
+}
+
+SweepEnd PassEngine::Sweep::finish(std::uint64_t zones_done)
+{
+    if (zones_done < m_zones_left)
+        return SweepEnd::interrupted;
+    // A file that grew or shrank meanwhile was changed by someone else during the run.
+    if (m_engine.m_files.length(m_file_number) != m_length)
+        throw RunTimeFailure(kFailurePermissionDenied);
+    return SweepEnd::finished;
+}
+
+SweepEnd PassEngine::Sweep::run_in_order()
+{
+    std::uint64_t written = 0;
+    std::uint64_t durable = 0;
+    const auto make_durable = [&] {
+        synchronise();
+        durable = written;
+        m_glyphs.show_done(end_of(durable));
+    };
+    for (std::uint64_t index = 0; index < m_zones_left; ++index) {
+        prepare(index);
+        if (journalled() && durable + kWindow <= index)
+            make_durable();
+        if (stop_requested(index))
+            break;
+        record(index);
+        write(index);
+        ++written;
+        if (!journalled())
+            m_glyphs.show_done(end_of(written));
+    }
+    if (durable < written)
+        make_durable();
+    return finish(written);
+}
+
+SweepEnd PassEngine::Sweep::run_threaded()
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    std::uint64_t prepared = 0;
+    std::uint64_t recorded = 0;
+    std::uint64_t written = 0;
+    std::uint64_t durable = 0;
+    std::uint64_t record_limit = m_zones_left; // lowered by a request to stop
+    bool writing_over = false;
+    bool durable_over = false;
+    std::exception_ptr failure;
+
+    // Runs `stage` on a thread of its own; a failure stops every stage.
+    std::vector<std::thread> threads;
+    const auto start = [&](auto stage) {
+        threads.emplace_back([&, stage] {
+            try {
+                stage();
+            } catch (...) {
+                const std::lock_guard held(lock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+            changed.notify_all();
+        });
+    };
+    // Waits until `ready`; false when a stage has failed.
+    const auto wait_for = [&](std::unique_lock<std::mutex>& held, auto ready) {
+        changed.wait(held, [&] { return failure || ready(); });
+        return !failure;
+    };
+    const auto advance = [&](std::uint64_t& counter, std::uint64_t value) {
+        {
+            const std::lock_guard held(lock);
+            counter = value;
+        }
+        changed.notify_all();
+    };
+
+    start([&] {
+        for (std::uint64_t index = 0; index < m_zones_left; ++index) {
+            {
+                std::unique_lock held(lock);
+                if (!wait_for(held, [&] { return written + kBuffers > index || record_limit <= index; }) ||
+                    index >= record_limit)
+                    return;
+            }
+            prepare(index);
+            advance(prepared, index + 1);
+        }
+    });
+    start([&] {
+        for (std::uint64_t index = 0; index < m_zones_left; ++index) {
+            {
+                std::unique_lock held(lock);
+                if (!wait_for(held, [&] { return prepared > index && durable + kWindow > index; }))
+                    return;
+            }
+            if (stop_requested(index)) {
+                advance(record_limit, index);
+                return;
+            }
+            record(index);
+            advance(recorded, index + 1);
+        }
+    });
+    start([&] {
+        for (std::uint64_t index = 0; index < m_zones_left; ++index) {
+            {
+                std::unique_lock held(lock);
+                if (!wait_for(held, [&] { return recorded > index || record_limit <= index; }) || index >= record_limit)
+                    break;
+            }
+            write(index);
+            advance(written, index + 1);
+        }
+        const std::lock_guard held(lock);
+        writing_over = true;
+    });
+    start([&] {
+        for (;;) {
+            std::uint64_t target = 0;
+            {
+                std::unique_lock held(lock);
+                if (!wait_for(held, [&] { return written > durable || writing_over; }))
+                    return;
+                if (written == durable) {
+                    durable_over = true;
+                    return;
+                }
+                target = written;
+            }
+            synchronise();
+            advance(durable, target);
+        }
+    });
+
+    std::uint64_t shown = 0;
+    {
+        std::unique_lock held(lock);
+        for (;;) {
+            changed.wait(held, [&] { return failure || durable_over || durable > shown; });
+            if (failure || durable_over)
+                break;
+            shown = durable;
+            held.unlock();
+            m_glyphs.show_done(end_of(shown));
+            held.lock();
+        }
+    }
+    for (auto& thread : threads)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    m_glyphs.show_done(end_of(durable));
+    return finish(written);
+}
+
 PassEngine::PassEngine(BlockFile& files, Console& console, SweepSizes sizes)
     : m_files(files)
     , m_console(console)
     , m_sizes(sizes)
+    , m_start_digests(kWindow, 0)
 {
     assert(sizes.zone % kSectorSize == 0 && sizes.zone > 0 && sizes.zone <= kLargestZone);
     assert(sizes.stretch % kSectorSize == 0 && sizes.stretch > 0 && sizes.stretch <= sizes.zone);
 }
+
+PassEngine::~PassEngine() = default;
 
 void PassEngine::record_in(Journal& journal, const JournalRecord& run, Interruption& interruption)
 {
@@ -50,11 +380,11 @@ void PassEngine::skip_to(std::uint64_t position, std::uint64_t key_index)
     m_start_key_index = key_index;
 }
 
-std::span<std::uint8_t> PassEngine::buffer(std::uint64_t size)
+std::span<std::uint8_t> PassEngine::buffer(std::size_t index, std::uint64_t size)
 {
-    if (!m_buffer)
-        m_buffer.emplace(m_sizes.zone);
-    return m_buffer->first(static_cast<std::size_t>(size));
+    while (m_buffers.size() <= index)
+        m_buffers.emplace_back(m_sizes.zone);
+    return m_buffers[index].first(static_cast<std::size_t>(size));
 }
 
 void PassEngine::read_zone(int file_number, std::uint64_t position, std::span<std::uint8_t> bytes)
@@ -67,9 +397,8 @@ void PassEngine::read_zone(int file_number, std::uint64_t position, std::span<st
 
 void PassEngine::write_zone(int file_number, const Zone& zone)
 {
-    const auto bytes = buffer(zone.size);
-    for (std::size_t begin = 0; begin < bytes.size(); begin += m_sizes.stretch) {
-        const auto stretch = bytes.subspan(begin, std::min(m_sizes.stretch, bytes.size() - begin));
+    for (std::size_t begin = 0; begin < zone.bytes.size(); begin += m_sizes.stretch) {
+        const auto stretch = zone.bytes.subspan(begin, std::min(m_sizes.stretch, zone.bytes.size() - begin));
         m_files.write_at(file_number, position_of(zone.position + begin), stretch);
         if (journalled())
             m_files.start_writeback(file_number, position_of(zone.position + begin), stretch.size());
@@ -78,74 +407,64 @@ void PassEngine::write_zone(int file_number, const Zone& zone)
 
 bool PassEngine::resume(int file_number, StretchTransform& transform)
 {
-    const JournalRecord& found = m_journal->latest();
-    if (found.position > 0) {
-        const auto before = buffer(m_sizes.zone);
-        read_zone(file_number, found.position - m_sizes.zone, before);
-        if (digest_of(before) != found.previous_digest)
+    const std::vector<JournalRecord>& window = m_journal->window();
+    const JournalRecord& latest = window.back();
+    // The zone before the window was durable before the latest record was written.
+    if (latest.position >= kWindow * m_sizes.zone) {
+        const auto before = buffer(0, m_sizes.zone);
+        read_zone(file_number, latest.position - kWindow * m_sizes.zone, before);
+        if (zone_digest_of(before, m_sizes.stretch) != latest.previous_digest)
             return false;
     }
-    Zone zone{.position = found.position, .size = zone_length(found), .key_index = found.key_index};
-    const auto bytes = buffer(zone.size);
-    read_zone(file_number, zone.position, bytes);
-    // A sector whose checksum is not the old one was rewritten before the stop: it keeps its
-    // bytes, and only its key values are counted, by transforming a copy.
-    std::uint64_t key_index = zone.key_index;
-    std::array<std::uint8_t, kSectorSize> copy;
-    for (std::size_t index = 0; index < found.old_sums.size(); ++index) {
-        const auto sector =
-            bytes.subspan(index * kSectorSize, std::min<std::size_t>(kSectorSize, bytes.size() - index * kSectorSize));
-        const auto scratch = std::span(copy).first(sector.size());
-        std::copy(sector.begin(), sector.end(), scratch.begin());
-        const std::uint64_t after = transform.transform(scratch, key_index);
-        if (digest_of(sector) == found.old_sums[index])
-            std::copy(scratch.begin(), scratch.end(), sector.begin());
-        key_index = after;
+    std::vector<Zone> zones;
+    for (const JournalRecord& found : window) {
+        Zone zone;
+        zone.position = found.position;
+        zone.size = zone_length(found);
+        zone.key_index = found.key_index;
+        if (!zones.empty() && zones.back().key_after != zone.key_index)
+            return false;
+        zone.bytes = buffer(zones.size(), zone.size);
+        read_zone(file_number, zone.position, zone.bytes);
+        // A sector whose checksum is not the old one was rewritten before the stop: it keeps
+        // its bytes, and only its key values are counted, by transforming a copy.
+        std::uint64_t key_index = zone.key_index;
+        std::array<std::uint8_t, kSectorSize> copy;
+        for (std::size_t index = 0; index < found.old_sums.size(); ++index) {
+            const auto sector = zone.bytes.subspan(
+                index * kSectorSize, std::min<std::size_t>(kSectorSize, zone.bytes.size() - index * kSectorSize));
+            const auto scratch = std::span(copy).first(sector.size());
+            std::copy(sector.begin(), sector.end(), scratch.begin());
+            const std::uint64_t after = transform.transform(scratch, key_index);
+            if (digest_of(sector) == found.old_sums[index])
+                std::copy(scratch.begin(), scratch.end(), sector.begin());
+            key_index = after;
+        }
+        if (zone_digest_of(zone.bytes, m_sizes.stretch) != found.zone_digest)
+            return false;
+        zone.key_after = key_index;
+        zone.digest = found.zone_digest;
+        zones.push_back(std::move(zone));
     }
-    if (digest_of(bytes) != found.zone_digest)
-        return false;
-    zone.key_after = key_index;
-    zone.digest = found.zone_digest;
-    m_resumed = zone;
-    m_start_previous_digest = found.previous_digest;
-    skip_to(zone.position, zone.key_index);
+    m_resumed = std::move(zones);
+    std::fill(m_start_digests.begin(), m_start_digests.end(), 0);
+    std::transform(m_resumed.begin(), m_resumed.end(),
+                   m_start_digests.end() - static_cast<std::ptrdiff_t>(m_resumed.size()),
+                   [](const Zone& zone) { return zone.digest; });
+    skip_to(window.front().position, window.front().key_index);
     return true;
 }
 
-PassEngine::Zone PassEngine::prepare(int file_number, std::uint64_t length, std::uint64_t position,
-                                     std::uint64_t key_index, StretchTransform& transform)
+void PassEngine::finish_resumed(int file_number)
 {
-    Zone zone{.position = position,
-              .size = std::min<std::uint64_t>(m_sizes.zone, length - position),
-              .key_index = key_index,
-              .key_after = key_index};
-    const auto bytes = buffer(zone.size);
-    if (journalled()) {
-        m_record.old_sums.resize(sectors_in(zone.size));
-        m_digest.restart();
+    for (const Zone& zone : m_resumed) {
+        if (m_files.length(file_number) < zone.position + zone.size)
+            throw RunTimeFailure(kFailurePermissionDenied);
+        write_zone(file_number, zone);
     }
-    // Stretch by stretch, so that each is summed and transformed while it is in the caches.
-    for (std::size_t begin = 0; begin < bytes.size(); begin += m_sizes.stretch) {
-        const auto stretch = bytes.subspan(begin, std::min(m_sizes.stretch, bytes.size() - begin));
-        m_files.read_existing(file_number, position_of(position + begin), stretch);
-        if (journalled())
-            sector_sums(stretch, std::span(m_record.old_sums).subspan(begin / kSectorSize, sectors_in(stretch.size())));
-        zone.key_after = transform.transform(stretch, zone.key_after);
-        if (journalled())
-            m_digest.add(stretch);
-    }
-    if (journalled())
-        zone.digest = m_digest.value();
-    return zone;
-}
-
-void PassEngine::record(const Zone& zone, std::uint64_t previous_digest)
-{
-    m_record.position = zone.position;
-    m_record.key_index = zone.key_index;
-    m_record.zone_digest = zone.digest;
-    m_record.previous_digest = previous_digest;
-    m_journal->write(m_record);
+    m_files.synchronise(file_number);
+    skip_to(m_resumed.back().position + m_resumed.back().size, m_resumed.back().key_after);
+    m_resumed.clear();
 }
 
 SweepEnd PassEngine::run_passes(int file_number, const PenList& pens, StretchTransform& transform)
@@ -153,42 +472,18 @@ SweepEnd PassEngine::run_passes(int file_number, const PenList& pens, StretchTra
     const std::uint64_t length = m_files.length(file_number);
     ProgressGlyphs glyphs(m_console, length, pens.count());
     glyphs.show_done(m_start_position);
-    if (m_start_position >= length)
-        return SweepEnd::finished;
-
-    Zone zone;
-    if (m_resumed) {
-        zone = *m_resumed;
-    } else {
-        zone = prepare(file_number, length, m_start_position, m_start_key_index, transform);
-        if (journalled())
-            record(zone, m_start_previous_digest);
+    if (!m_resumed.empty()) {
+        finish_resumed(file_number);
+        glyphs.show_done(m_start_position);
     }
-    for (;;) {
-        // Another process may cut the file short at any time; the sweep never writes past its
-        // end, where the bytes written would make a file that never was.
-        if (m_files.length(file_number) < zone.position + zone.size)
+    if (m_start_position >= length) {
+        // A file that grew or shrank meanwhile was changed by someone else during the run.
+        if (m_files.length(file_number) != length)
             throw RunTimeFailure(kFailurePermissionDenied);
-        write_zone(file_number, zone);
-        const std::uint64_t done = zone.position + zone.size;
-        std::optional<Zone> next;
-        if (done < length)
-            next = prepare(file_number, length, done, zone.key_after, transform);
-        if (journalled())
-            m_files.synchronise(file_number);
-        glyphs.show_done(done);
-        if (!next) {
-            // A file that grew or shrank meanwhile was changed by someone else during the run.
-            if (m_files.length(file_number) != length)
-                throw RunTimeFailure(kFailurePermissionDenied);
-            return SweepEnd::finished;
-        }
-        if (journalled() && m_interruption->requested())
-            return SweepEnd::interrupted;
-        if (journalled())
-            record(*next, zone.digest);
-        zone = *next;
+        return SweepEnd::finished;
     }
+    Sweep sweep(*this, file_number, transform, glyphs, length);
+    return sweep.run();
 }
 
 } // namespace vrlx

@@ -17,5 +17,6 @@ int main(int argc, char** argv)
     constexpr int kShownWords = 2;
     vrlx::Platform platform{vrlx::take_arguments_hiding_words_after(argc, argv, kShownWords), file_system, terminal,
                             process.termination()};
+    platform.threaded_sweep = true;
     return vrlx::run_text_tool(platform);
 }

@@ -93,6 +93,12 @@ std::string commands_finishing(const JournalRecord& record)
                                 " does not fit this file, which changed after the run stopped; the run cannot be "
                                 "finished: delete " +
                                 name + " if the file is as it should be");
+    case JournalRefusal::earlier_layout:
+        throw VorlixFailure(kFailurePermissionDenied, path,
+                            name +
+                                " beside it was left by an earlier version of the tools, which this one does not "
+                                "read; finish the run with that version, or delete " +
+                                name + " to give it up");
     case JournalRefusal::unusable:
         break;
     }
@@ -124,12 +130,15 @@ void rewrite_in_place(FileSystem& file_system, const std::string& path, const Pe
         run.length = files.length(kFileNumber);
         SweepSizes sizes;
         run.zone_size = sizes.zone;
+        run.stretch_size = sizes.stretch;
 
         // Nothing is written before the journal is known to be absent or this run's own.
         Journal journal(file_system, with_directory(path));
         const Journal::Found found = journal.look();
         if (found == Journal::Found::unusable)
             refuse(path, JournalRefusal::unusable, journal);
+        if (found == Journal::Found::earlier_layout)
+            refuse(path, JournalRefusal::earlier_layout, journal);
         if (found == Journal::Found::record) {
             switch (mismatch_between(journal.latest(), run, pens)) {
             case JournalMismatch::other_run:
@@ -149,7 +158,7 @@ void rewrite_in_place(FileSystem& file_system, const std::string& path, const Pe
         Console console(counter);
         // A run goes on in the zones it started with.
         sizes.zone = static_cast<std::size_t>(run.zone_size);
-        sizes.stretch = std::min(sizes.stretch, sizes.zone);
+        sizes.stretch = static_cast<std::size_t>(std::min(run.stretch_size, run.zone_size));
         PassEngine engine(files, console, sizes);
         if (found == Journal::Found::record) {
             engine.record_in(journal, run, termination);

@@ -22,6 +22,9 @@ struct Platform {
     // small ones, so that a small file has several zones.
     std::size_t zone_size = 0;
     std::size_t stretch_size = 0;
+    // Whether the sweep may spread its work over threads; the fakes tests run on are not
+    // thread-safe, and a run on one thread is the same every time.
+    bool threaded_sweep = false;
 };
 
 } // namespace vrlx

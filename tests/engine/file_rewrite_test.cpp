@@ -3,6 +3,7 @@
 // other, and a journal that does not fit the file is refused with the file left alone.
 #include "engine/file_rewrite.h"
 
+#include "engine/journal_record.h"
 #include "tests/engine/engine_run.h"
 #include "tests/support/expected_output.h"
 #include "tests/support/fake_file_system.h"
@@ -180,7 +181,9 @@ TEST_F(FileRewriteTest, JournalThatDoesNotFitTheFileIsRefused)
         SCOPED_TRACE(c.why);
         FakeFileSystem fresh;
         fresh.add_file(kDataPath, original);
-        InterruptionAfter stop(1);
+        // Stopped once the window has moved past a done zone, so that a copy of the old file
+        // shows in the zone the resume checks.
+        InterruptionAfter stop(static_cast<int>(kWindow));
         ASSERT_EQ(run_engine(fresh, command, stop).status, kExitInterrupted);
         c.change(fresh);
         const Bytes file = fresh.contents(kDataPath);
@@ -257,6 +260,44 @@ TEST_F(FileRewriteTest, WhatIsNotAJournalIsRefused)
                         "Delete it or move it away to work on this file.\r\n",
                         "Permission denied");
     EXPECT_EQ(disk.contents(kDataPath), original);
+}
+
+TEST_F(FileRewriteTest, JournalOfTheEarlierLayoutIsRefusedAndChangesNothing)
+{
+    // Records of that layout start with its magic word; the slots it used are not this one's.
+    Bytes journal(2 * kSlotSize, 0);
+    const std::string_view magic = "VRLXJNL1";
+    std::copy(magic.begin(), magic.end(), journal.begin() + static_cast<std::ptrdiff_t>(kSlotSize));
+    disk.add_file(kJournalPath, journal);
+    const EngineRun refused = run_engine(disk, command_of(Cipher::binary, {5.0f}));
+    EXPECT_EQ(refused.status, 70);
+    expect_report_after(refused.output,
+                        ".DATA.BIN.vrlx-journal beside this file was left by an earlier version of the tools,\r\n"
+                        "which this one does not read: finish the run with that version, or delete the journal.\r\n",
+                        "Permission denied");
+    EXPECT_EQ(disk.contents(kDataPath), original);
+    EXPECT_EQ(disk.contents(kJournalPath), journal);
+}
+
+TEST_F(FileRewriteTest, JournalMissingARecordOfItsWindowIsRefused)
+{
+    const auto command = command_of(Cipher::binary, {5.0f});
+    InterruptionAfter stop(static_cast<int>(kWindow));
+    ASSERT_EQ(run_engine(disk, command, stop).status, kExitInterrupted);
+    // The latest record is whole, but one before it that tells which sectors are new is not.
+    Bytes journal = disk.contents(kJournalPath);
+    ASSERT_GT(journal.size(), slot_offset(kWindow) + 100);
+    journal[slot_offset(kWindow - 1) + 100] ^= 1;
+    disk.set_contents(kJournalPath, journal);
+    const Bytes file = disk.contents(kDataPath);
+    const EngineRun refused = run_engine(disk, command);
+    EXPECT_EQ(refused.status, 70);
+    expect_report_after(refused.output,
+                        ".DATA.BIN.vrlx-journal beside this file cannot be read as a journal.\r\n"
+                        "Delete it or move it away to work on this file.\r\n",
+                        "Permission denied");
+    EXPECT_EQ(disk.contents(kDataPath), file);
+    EXPECT_EQ(disk.contents(kJournalPath), journal);
 }
 
 TEST_F(FileRewriteTest, JournalWithoutAWholeRecordIsThrownAway)
