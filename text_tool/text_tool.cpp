@@ -96,8 +96,13 @@ int run_text_tool(Platform& platform)
 
         const bool encrypt = text_compare(mode, "E") == 0;
         TextStretchTransform transform(encrypt ? TextMode::encrypt : TextMode::decrypt, pens);
+        // The text cipher's two key tables take 32 MiB, so its zones are half the size: three
+        // of 8 MiB in flight took a run past 60 MiB.
+        SweepSizes sizes = sweep_sizes(platform);
+        if (platform.zone_size == 0)
+            sizes.zone = std::size_t{4} << 20;
         return rewrite_file(console, files, platform, file_name, checked, {"VRLXT", encrypt ? "E" : "D"}, pens,
-                            kNoticeBlock, transform, sweep_sizes(platform));
+                            kNoticeBlock, transform, sizes);
     } catch (const RunTimeFailure& failure) {
         return end_after_failure(console, files, platform.terminal, kFailurePlace, failure);
     }

@@ -131,7 +131,10 @@ TEST(FaultMatrix, EveryFaultOfEveryCallEndsCleanOrReportedAndFinishable)
                         const Bytes& bytes = file_system.contents(kPath);
                         // Closing a file that was only read, or a journal already done with, loses
                         // nothing: such a close may fail and the run still end normally.
-                        if (continues(fault) || (operation == FakeOperation::close && faulted.status == 0)) {
+                        // Threaded, one sync may cover several zones, so a run may make fewer calls
+                        // of a kind than the reference and never meet its fault.
+                        const bool met = file_system.count(operation) >= call;
+                        if (!met || continues(fault) || (operation == FakeOperation::close && faulted.status == 0)) {
                             EXPECT_EQ(faulted.status, 0) << faulted.output;
                             EXPECT_EQ(bytes, clean);
                             EXPECT_FALSE(file_system.exists(kJournal));
