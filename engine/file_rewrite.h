@@ -1,41 +1,161 @@
-// The common last stretch of both tools: the file the existence check found opened again for
-// binary access, the journal of an earlier
-// run if one is there, the notice block, the busy line, every pass, close, and the end of the
-// progress line.
+// The one journalled rewrite of a file in place, for every front end: the file an existence
+// check found opened again for binary access, the journal of an earlier run if one is there,
+// every pass in one sweep, and the end. It prints nothing; what it has to say goes to a
+// RewriteObserver.
+//
+// How a rewrite survives a crash
+// ==============================
+//
+// Words. A sector is 512 bytes of the file from an offset that is a multiple of 512. A zone
+// is zone_size bytes (a multiple of 512, 8 MiB in VRLX and 4 MiB in VRLXT unless a test asks
+// for less; the last zone may be short), read and written a stretch (1 MiB) at a time. The
+// journal is a hidden file beside the data file, ".NAME.vrlx-journal", made exclusively, for
+// its owner, never through a link. It has kJournalSlots = K + 1 slots of kSlotSize bytes, each
+// a whole number of pages, where K = kWindow = 3 is the number of zones in flight; record n
+// goes to slot n % (K + 1), so writing one never touches the K before it.
+//
+// Order of writes and syncs. The data file is opened by the identity the check found and
+// locked exclusively; nothing is written to it before the journal is known to be absent,
+// empty (removed, and the directory synchronised) or this run's. Then each zone k from 0 goes
+// through four steps:
+//
+//   P(k) prepare: read zone k; take the checksum of each of its sectors as it was; transform
+//        it in memory for every pass; take the digest of each stretch as rewritten (the zone's
+//        digest is the digest of those, so stretches are hashed apart);
+//   R(k) record: write record k (zone k's sums, its new digest, and the new digest of zone
+//        k - K) to its slot and synchronise the journal, "fdatasync(journal)" (on the first
+//        record its directory too);
+//   W(k) write: write zone k, stretch by stretch, each handed to storage at once;
+//   D(k) durable: "fdatasync(data)" after W(k) returned (one call may cover several zones).
+//
+// The only orders kept, and all the sweep ever waits for:
+//   - R(k) after P(k) and after D(k - K): a record is written only once the zone K before
+//     its own is durable;
+//   - W(k) after R(k): no zone is written before its record is durable;
+//   - P(k) after W(k - 3): three zone buffers go round.
+// Threaded (the tools), each step has a thread: the preparer with two helpers that share a
+// zone's stretches (for the text cipher a first count of each stretch's key-drawing bytes gives
+// each its key index, so stretches are transformed apart), the journal writer, the data writer
+// and the flusher; the disk stores one zone while the next ones are written and another is
+// prepared. On one thread (the tests, and any file of one zone) the same steps come in one
+// fixed order: P(k); D(up to k - 1) if zone k - K is not yet durable; R(k); W(k).
+//
+// A request to stop is looked at before each record but the first: no record is written after
+// it, the zones already recorded are written and made durable, and the run ends there.
+//
+// At the end: fsync(data) (data and times), then the journal unlinked and its directory
+// synchronised, then the data file closed, which releases the lock. A failure before the
+// unlink keeps the journal, whose last records say the whole file is done, so the same run
+// then finishes with no change. No other run sees the file unlocked while its journal stands.
+//
+// The invariant. Records are written one at a time, each durable before the next begins, and
+// a slot is written again only K + 1 records later; so when record e is the latest whole one,
+// records e - K + 1 to e are whole too (fewer at the start of a run): the window. Then every
+// byte before the window's first zone is rewritten and durable (R(e) waited for D(e - K), and
+// each record before it for the zones before); every byte after zone e is as it was; within
+// each zone of the window each sector is either as it was or as rewritten.
+//
+// What a resume checks. Each slot is read; a record counts only if its magic and checksum
+// (the last word, over all bytes before it) are right and its fields consistent (zone and
+// stretch sizes, K, offset a multiple of the zone size and inside the file, one sum per
+// sector). A slot of the earlier two-slot layout (magic "VRLXJNL1") refuses the run with a
+// message of its own; it is never read. The latest record must come with the K - 1 before it,
+// of the same run and file in consecutive zones, or the journal is refused as unreadable. Then,
+// refusing the run with nothing written on any mismatch:
+//   - the tool and mode words and the pens' salted fingerprint are this run's ("other run");
+//   - the file's device, inode and length are the record's ("other file");
+//   - zone e - K, as read, has the digest record e gives for it;
+//   - in each zone of the window, each sector whose checksum is still the old one is
+//     transformed, every other one kept as it is, and the zone then has its record's digest;
+//     each zone starts at the key index the one before ends at.
+// The journal and its directory are synchronised again before anything is written ("adopt"),
+// since the stopped run may have died before its last record reached the disk. The sweep then
+// writes the window's zones, makes them durable and goes on from zone e + 1 as above, in the
+// zone and stretch sizes the records give, its records numbered on from e + 1.
+//
+// What it trusts. Bytes before zone e - K and after zone e are not read back: the lock and the
+// identity and length checks stand for them. A rewritten sector whose 64-bit checksum equals
+// its old one is taken as old and transformed twice; the zone digest then fails and the run
+// is refused, unless that too collides. A sector whose old and new bytes are the same is
+// transformed again to the same bytes.
+//
+// Assumptions. A write of whole sectors leaves each sector old or new, never a mix; a
+// synchronisation that returns success has made the bytes durable; a directory
+// synchronisation makes a new or removed entry durable; writes not yet covered by one reach
+// the disk in any order or not at all; nobody writes the file while the run holds its lock,
+// or changes it between a stop and the resume other than by this protocol. A directory that
+// refuses new files leaves the run without a journal, and then without any of this.
+//
+// The record, little-endian 64-bit words and fixed-width fields (record_size(n) bytes, n the
+// number of sectors in the zone; checked against the encoder at compile time):
+//
+//   offset      size  field
+//   0           8     magic "VRLXJNL2"
+//   8           8     sequence, from 0
+//   16          8     tool word, "VRLX" or "VRLXT", zero-padded
+//   24          8     mode word, "", "E" or "D", zero-padded
+//   32          16    salt of the pen fingerprint, fresh per journal
+//   48          16    salted digest of the pens, in any order
+//   64          8     device of the data file
+//   72          8     inode of the data file
+//   80          8     length of the data file
+//   88          8     zone size
+//   96          8     stretch size, the pieces of the zone digest
+//   104         8     K, the zones in flight
+//   112         8     offset p of the zone
+//   120         8     key index of the byte at p
+//   128         8     digest of the zone as rewritten (of its stretches' digests)
+//   136         8     digest of the zone K before as rewritten (0 where there is none)
+//   144         8     n, the number of sector sums
+//   152         8n    checksum of each sector of the zone as it was
+//   152 + 8n    8     checksum of bytes 0 to 151 + 8n
+//
+// The power-failure matrix (tests/engine/crash_recovery_test.cpp) cuts the power at every
+// write and synchronisation of the one-thread order, and the fault matrix
+// (tests/e2e/fault_matrix_test.cpp) fails every call, on one thread and threaded; the kill
+// and SIGTERM tests (tests/e2e/crash_safety_test.cpp) stop the threaded tools anywhere.
 #pragma once
 
+#include "ciphers/run_kind.h"
+#include "engine/journal_refusal.h"
 #include "engine/pass_engine.h"
 
-#include <span>
-#include <string_view>
+#include <cstdint>
 
 namespace vrlx {
 
 class BlockFile;
-struct FoundFile;
-class Console;
+class FileSystem;
+class Interruption;
+class Journal;
 class PenList;
 class StretchTransform;
-struct Platform;
+struct FoundFile;
 
-// Which tool and mode a run is: a run of one never finishes the journal of another.
-struct RunKind {
-    std::string_view tool; // "VRLX", "VRLXT"
-    std::string_view mode; // "" for VRLX, "E" or "D" for VRLXT
+class RewriteObserver : public SweepProgress {
+public:
+    // The journal beside the file is not this run's, and nothing has been written. The
+    // rewrite raises 70 ("Permission denied") once this returns, unless it raises its own.
+    virtual void refused(JournalRefusal why, const Journal& journal) = 0;
+    // The sweep over `length` bytes begins; bytes_done follows from where it begins.
+    virtual void started(std::uint64_t length) = 0;
+    // A request stopped the sweep once a zone was durable; the file is closed after this,
+    // and the same run finishes it.
+    virtual void stopped() = 0;
+    // Every byte is durable. The journal goes only once this returns, so that a run whose
+    // end was not shown is always one that the same command finishes.
+    virtual void finished() = 0;
 };
 
-// 128 + 15, as a shell reports a run that SIGTERM ended: the run stopped at the request, and
-// the same command line finishes it.
-inline constexpr int kExitInterrupted = 143;
-
-// Rewrites `file`, which an existence check found under `file_name`, and no other. Gives the
-// exit status of a run that was not refused: kExitNormal, or kExitInterrupted. A platform
-// that gives sweep sizes of its own (tests) has them used.
-// The engine's sizes, or those the platform gives instead.
-SweepSizes sweep_sizes(const Platform& platform);
-
-int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name,
-                 const FoundFile& file, RunKind kind, const PenList& pens,
-                 std::span<const std::string_view> notice_block, StretchTransform& transform, SweepSizes sizes = {});
+// Rewrites `file` with every pen of `pens` through `transform`, as `kind` makes it, and no
+// other file: a file put in its place since the check fails with 70, a file gone with 53.
+// It is opened under file number 1 of `files`, which must be free. A run the journal beside
+// it records is finished when it is this one (the same kind and pens, in any order, on the
+// same file), and refused otherwise. The end is ordered for crashes: the data durable, then
+// the journal removed with its directory synchronised, then the file closed and its lock
+// released, so that no other run sees the file unlocked while its journal stands.
+SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile& file, RunKind kind,
+                      const PenList& pens, StretchTransform& transform, Interruption& interruption,
+                      RewriteObserver& observer, SweepSizes sizes = {});
 
 } // namespace vrlx

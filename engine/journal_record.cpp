@@ -117,9 +117,13 @@ std::uint64_t zone_length(const JournalRecord& record)
     return std::min(record.zone_size, record.length - record.position);
 }
 
-void encode_record(const JournalRecord& record, std::vector<std::uint8_t>& bytes)
+namespace {
+
+// The fields in their order, up to the checksum. record_size is checked against this, so the
+// layout is written once.
+template <class Out>
+constexpr void put_fields(Out& out, const JournalRecord& record)
 {
-    Writer out(bytes, record_size(record.old_sums.size()));
     out.text(kMagic);
     out.word(record.sequence);
     out.text(record.tool);
@@ -139,6 +143,42 @@ void encode_record(const JournalRecord& record, std::vector<std::uint8_t>& bytes
     out.word(record.old_sums.size());
     for (const std::uint64_t sum : record.old_sums)
         out.word(sum);
+}
+
+class SizeCounter {
+public:
+    constexpr void word(std::uint64_t) { m_size += 8; }
+    constexpr void text(std::string_view) { m_size += kRunWordSize; }
+    template <std::size_t size>
+    constexpr void bytes(const std::array<std::uint8_t, size>&)
+    {
+        m_size += size;
+    }
+    constexpr std::size_t size() const { return m_size; }
+
+private:
+    std::size_t m_size = 0;
+};
+
+// With the checksum word that follows the fields.
+constexpr std::size_t encoded_size(std::size_t sums)
+{
+    JournalRecord record;
+    record.old_sums.resize(sums);
+    SizeCounter counter;
+    put_fields(counter, record);
+    return counter.size() + 8;
+}
+
+static_assert(record_size(0) == encoded_size(0));
+static_assert(record_size(3) == encoded_size(3));
+
+} // namespace
+
+void encode_record(const JournalRecord& record, std::vector<std::uint8_t>& bytes)
+{
+    Writer out(bytes, record_size(record.old_sums.size()));
+    put_fields(out, record);
     out.word(digest_of(out.written()));
 }
 

@@ -3,7 +3,7 @@
 // as they were and a digest of the zone as it will be. A run has up to kWindow zones in
 // flight, so the latest record and the kWindow - 1 before it describe the file together: the
 // zones before theirs are done, each sector of theirs is old or new, the zones after them
-// untouched. docs/journal.md gives the whole argument.
+// untouched. engine/file_rewrite.h gives the whole argument.
 #pragma once
 
 #include "core/files/block_file.h"

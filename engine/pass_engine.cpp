@@ -6,14 +6,12 @@
 // the buffer it goes into to be written.
 #include "engine/pass_engine.h"
 
+#include "ciphers/stretch_transform.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
 #include "core/platform/interruption.h"
-#include "core/tool/pen_list.h"
 #include "engine/checksums.h"
 #include "engine/journal.h"
-#include "engine/progress_glyphs.h"
-#include "engine/stretch_transform.h"
 #include "engine/sweep_helpers.h"
 
 #include <algorithm>
@@ -40,17 +38,26 @@ std::int64_t position_of(std::uint64_t offset)
     return static_cast<std::int64_t>(offset) + 1;
 }
 
+// One read per stretch of `bytes`, which start at `position`.
+void read_zone(BlockFile& files, int file_number, std::size_t stretch_size, std::uint64_t position,
+               std::span<std::uint8_t> bytes)
+{
+    for (std::size_t begin = 0; begin < bytes.size(); begin += stretch_size) {
+        const auto stretch = bytes.subspan(begin, std::min(stretch_size, bytes.size() - begin));
+        files.read_existing(file_number, position_of(position + begin), stretch);
+    }
+}
+
 } // namespace
 
 // One sweep from a start position to the end of the file.
 class PassEngine::Sweep {
 public:
-    Sweep(PassEngine& engine, int file_number, StretchTransform& transform, ProgressGlyphs& glyphs,
-          std::uint64_t length)
+    Sweep(PassEngine& engine, StretchTransform& transform, SweepProgress& progress, std::uint64_t length)
         : m_engine(engine)
-        , m_file_number(file_number)
+        , m_file_number(engine.m_file_number)
         , m_transform(transform)
-        , m_glyphs(glyphs)
+        , m_progress(progress)
         , m_length(length)
         , m_zones_left((length - engine.m_start_position + engine.m_sizes.zone - 1) / engine.m_sizes.zone)
         , m_next_key(engine.m_start_key_index)
@@ -68,7 +75,7 @@ private:
     {
         return std::min(m_length, m_engine.m_start_position + zones * m_engine.m_sizes.zone);
     }
-    Zone& zone(std::uint64_t index) { return m_zones[index % m_zones.size()]; }
+    SweepZone& zone(std::uint64_t index) { return m_zones[index % m_zones.size()]; }
     bool journalled() const { return m_engine.journalled(); }
     bool stop_requested(std::uint64_t index) const
     {
@@ -92,12 +99,12 @@ private:
     PassEngine& m_engine;
     const int m_file_number;
     StretchTransform& m_transform;
-    ProgressGlyphs& m_glyphs;
+    SweepProgress& m_progress;
     const std::uint64_t m_length;
     const std::uint64_t m_zones_left;
     std::uint64_t m_next_key;
     SweepHelpers m_helpers;
-    std::vector<Zone> m_zones;
+    std::vector<SweepZone> m_zones;
     // As rewritten: kWindow zones before the start, then every zone of the sweep.
     std::vector<std::uint64_t> m_digests;
     std::vector<std::uint64_t> m_stretch_keys;
@@ -107,7 +114,7 @@ private:
 void PassEngine::Sweep::prepare(std::uint64_t index)
 {
     const std::size_t stretch = m_engine.m_sizes.stretch;
-    Zone& ready = zone(index);
+    SweepZone& ready = zone(index);
     ready.position = m_engine.m_start_position + index * m_engine.m_sizes.zone;
     ready.size = std::min<std::uint64_t>(m_engine.m_sizes.zone, m_length - ready.position);
     ready.key_index = m_next_key;
@@ -180,7 +187,7 @@ void PassEngine::Sweep::record(std::uint64_t index)
 {
     if (!journalled())
         return;
-    Zone& recorded = zone(index);
+    SweepZone& recorded = zone(index);
     JournalRecord& record = m_engine.m_record;
     record.position = recorded.position;
     record.key_index = recorded.key_index;
@@ -192,12 +199,12 @@ void PassEngine::Sweep::record(std::uint64_t index)
 
 void PassEngine::Sweep::write(std::uint64_t index)
 {
-    const Zone& written = zone(index);
+    const SweepZone& written = zone(index);
     // Another process may cut the file short at any time; the sweep never writes past its
     // end, where the bytes written would make a file that never was.
     if (m_engine.m_files.length(m_file_number) < written.position + written.size)
         throw RunTimeFailure(kFailurePermissionDenied);
-    m_engine.write_zone(m_file_number, written);
+    m_engine.write_zone(written);
 }
 
 SweepEnd PassEngine::Sweep::finish(std::uint64_t zones_done)
@@ -217,7 +224,7 @@ SweepEnd PassEngine::Sweep::run_in_order()
     const auto make_durable = [&] {
         synchronise();
         durable = written;
-        m_glyphs.show_done(end_of(durable));
+        m_progress.bytes_done(end_of(durable));
     };
     for (std::uint64_t index = 0; index < m_zones_left; ++index) {
         prepare(index);
@@ -229,7 +236,7 @@ SweepEnd PassEngine::Sweep::run_in_order()
         write(index);
         ++written;
         if (!journalled())
-            m_glyphs.show_done(end_of(written));
+            m_progress.bytes_done(end_of(written));
     }
     if (durable < written)
         make_durable();
@@ -343,7 +350,7 @@ SweepEnd PassEngine::Sweep::run_threaded()
                 break;
             shown = durable;
             held.unlock();
-            m_glyphs.show_done(end_of(shown));
+            m_progress.bytes_done(end_of(shown));
             held.lock();
         }
     }
@@ -351,81 +358,45 @@ SweepEnd PassEngine::Sweep::run_threaded()
         thread.join();
     if (failure)
         std::rethrow_exception(failure);
-    m_glyphs.show_done(end_of(durable));
+    m_progress.bytes_done(end_of(durable));
     return finish(written);
 }
 
-PassEngine::PassEngine(BlockFile& files, Console& console, SweepSizes sizes)
-    : m_files(files)
-    , m_console(console)
-    , m_sizes(sizes)
-    , m_start_digests(kWindow, 0)
+SweepSizes threaded_sweep_sizes(CipherFormat format)
 {
-    assert(sizes.zone % kSectorSize == 0 && sizes.zone > 0 && sizes.zone <= kLargestZone);
-    assert(sizes.stretch % kSectorSize == 0 && sizes.stretch > 0 && sizes.stretch <= sizes.zone);
+    SweepSizes sizes{.threaded = true};
+    if (format == CipherFormat::text)
+        sizes.zone = std::size_t{4} << 20;
+    return sizes;
 }
 
-PassEngine::~PassEngine() = default;
-
-void PassEngine::record_in(Journal& journal, const JournalRecord& run, Interruption& interruption)
+std::optional<ResumePoint> ResumePoint::find(BlockFile& files, int file_number,
+                                             const std::vector<JournalRecord>& window, SweepSizes sizes,
+                                             StretchTransform& transform)
 {
-    m_journal = &journal;
-    m_interruption = &interruption;
-    m_record = run;
-}
-
-void PassEngine::skip_to(std::uint64_t position, std::uint64_t key_index)
-{
-    m_start_position = position;
-    m_start_key_index = key_index;
-}
-
-std::span<std::uint8_t> PassEngine::buffer(std::size_t index, std::uint64_t size)
-{
-    while (m_buffers.size() <= index)
-        m_buffers.emplace_back(m_sizes.zone);
-    return m_buffers[index].first(static_cast<std::size_t>(size));
-}
-
-void PassEngine::read_zone(int file_number, std::uint64_t position, std::span<std::uint8_t> bytes)
-{
-    for (std::size_t begin = 0; begin < bytes.size(); begin += m_sizes.stretch) {
-        const auto stretch = bytes.subspan(begin, std::min(m_sizes.stretch, bytes.size() - begin));
-        m_files.read_existing(file_number, position_of(position + begin), stretch);
-    }
-}
-
-void PassEngine::write_zone(int file_number, const Zone& zone)
-{
-    for (std::size_t begin = 0; begin < zone.bytes.size(); begin += m_sizes.stretch) {
-        const auto stretch = zone.bytes.subspan(begin, std::min(m_sizes.stretch, zone.bytes.size() - begin));
-        m_files.write_at(file_number, position_of(zone.position + begin), stretch);
-        if (journalled())
-            m_files.start_writeback(file_number, position_of(zone.position + begin), stretch.size());
-    }
-}
-
-bool PassEngine::resume(int file_number, StretchTransform& transform)
-{
-    const std::vector<JournalRecord>& window = m_journal->window();
+    ResumePoint point;
+    const auto buffer = [&](std::size_t index, std::uint64_t size) {
+        while (point.buffers.size() <= index)
+            point.buffers.emplace_back(sizes.zone);
+        return point.buffers[index].first(static_cast<std::size_t>(size));
+    };
     const JournalRecord& latest = window.back();
     // The zone before the window was durable before the latest record was written.
-    if (latest.position >= kWindow * m_sizes.zone) {
-        const auto before = buffer(0, m_sizes.zone);
-        read_zone(file_number, latest.position - kWindow * m_sizes.zone, before);
-        if (zone_digest_of(before, m_sizes.stretch) != latest.previous_digest)
-            return false;
+    if (latest.position >= kWindow * sizes.zone) {
+        const auto before = buffer(0, sizes.zone);
+        read_zone(files, file_number, sizes.stretch, latest.position - kWindow * sizes.zone, before);
+        if (zone_digest_of(before, sizes.stretch) != latest.previous_digest)
+            return std::nullopt;
     }
-    std::vector<Zone> zones;
     for (const JournalRecord& found : window) {
-        Zone zone;
+        SweepZone zone;
         zone.position = found.position;
         zone.size = zone_length(found);
         zone.key_index = found.key_index;
-        if (!zones.empty() && zones.back().key_after != zone.key_index)
-            return false;
-        zone.bytes = buffer(zones.size(), zone.size);
-        read_zone(file_number, zone.position, zone.bytes);
+        if (!point.zones.empty() && point.zones.back().key_after != zone.key_index)
+            return std::nullopt;
+        zone.bytes = buffer(point.zones.size(), zone.size);
+        read_zone(files, file_number, sizes.stretch, zone.position, zone.bytes);
         // A sector whose checksum is not the old one was rewritten before the stop: it keeps
         // its bytes, and only its key values are counted, by transforming a copy.
         std::uint64_t key_index = zone.key_index;
@@ -440,49 +411,98 @@ bool PassEngine::resume(int file_number, StretchTransform& transform)
                 std::copy(scratch.begin(), scratch.end(), sector.begin());
             key_index = after;
         }
-        if (zone_digest_of(zone.bytes, m_sizes.stretch) != found.zone_digest)
-            return false;
+        if (zone_digest_of(zone.bytes, sizes.stretch) != found.zone_digest)
+            return std::nullopt;
         zone.key_after = key_index;
         zone.digest = found.zone_digest;
-        zones.push_back(std::move(zone));
+        point.zones.push_back(std::move(zone));
     }
-    m_resumed = std::move(zones);
-    std::fill(m_start_digests.begin(), m_start_digests.end(), 0);
-    std::transform(m_resumed.begin(), m_resumed.end(),
-                   m_start_digests.end() - static_cast<std::ptrdiff_t>(m_resumed.size()),
-                   [](const Zone& zone) { return zone.digest; });
-    skip_to(window.front().position, window.front().key_index);
-    return true;
+    return point;
 }
 
-void PassEngine::finish_resumed(int file_number)
+PassEngine::PassEngine(BlockFile& files, int file_number, SweepSizes sizes)
+    : m_files(files)
+    , m_file_number(file_number)
+    , m_sizes(sizes)
+    , m_start_digests(kWindow, 0)
 {
-    for (const Zone& zone : m_resumed) {
-        if (m_files.length(file_number) < zone.position + zone.size)
+    assert(sizes.zone % kSectorSize == 0 && sizes.zone > 0 && sizes.zone <= kLargestZone);
+    assert(sizes.stretch % kSectorSize == 0 && sizes.stretch > 0 && sizes.stretch <= sizes.zone);
+}
+
+PassEngine::PassEngine(BlockFile& files, int file_number, SweepSizes sizes, Journal& journal, const JournalRecord& run,
+                       Interruption& interruption)
+    : PassEngine(files, file_number, sizes)
+{
+    m_journal = &journal;
+    m_interruption = &interruption;
+    m_record = run;
+}
+
+PassEngine::PassEngine(BlockFile& files, int file_number, SweepSizes sizes, Journal& journal, ResumePoint resume,
+                       Interruption& interruption)
+    : PassEngine(files, file_number, sizes, journal, journal.latest(), interruption)
+{
+    const std::vector<SweepZone>& zones = resume.zones;
+    std::transform(zones.begin(), zones.end(), m_start_digests.end() - static_cast<std::ptrdiff_t>(zones.size()),
+                   [](const SweepZone& zone) { return zone.digest; });
+    skip_to(zones.front().position, zones.front().key_index);
+    m_resumed.emplace(std::move(resume));
+}
+
+PassEngine::~PassEngine() = default;
+
+void PassEngine::skip_to(std::uint64_t position, std::uint64_t key_index)
+{
+    m_start_position = position;
+    m_start_key_index = key_index;
+}
+
+std::span<std::uint8_t> PassEngine::buffer(std::size_t index, std::uint64_t size)
+{
+    while (m_buffers.size() <= index)
+        m_buffers.emplace_back(m_sizes.zone);
+    return m_buffers[index].first(static_cast<std::size_t>(size));
+}
+
+void PassEngine::write_zone(const SweepZone& zone)
+{
+    for (std::size_t begin = 0; begin < zone.bytes.size(); begin += m_sizes.stretch) {
+        const auto stretch = zone.bytes.subspan(begin, std::min(m_sizes.stretch, zone.bytes.size() - begin));
+        m_files.write_at(m_file_number, position_of(zone.position + begin), stretch);
+        if (journalled())
+            m_files.start_writeback(m_file_number, position_of(zone.position + begin), stretch.size());
+    }
+}
+
+void PassEngine::finish_resumed()
+{
+    for (const SweepZone& zone : m_resumed->zones) {
+        if (m_files.length(m_file_number) < zone.position + zone.size)
             throw RunTimeFailure(kFailurePermissionDenied);
-        write_zone(file_number, zone);
+        write_zone(zone);
     }
-    m_files.synchronise(file_number);
-    skip_to(m_resumed.back().position + m_resumed.back().size, m_resumed.back().key_after);
-    m_resumed.clear();
+    m_files.synchronise(m_file_number);
+    const SweepZone& last = m_resumed->zones.back();
+    skip_to(last.position + last.size, last.key_after);
+    m_resumed.reset();
 }
 
-SweepEnd PassEngine::run_passes(int file_number, const PenList& pens, StretchTransform& transform)
+SweepEnd PassEngine::run_passes(StretchTransform& transform, SweepProgress& progress)
 {
-    const std::uint64_t length = m_files.length(file_number);
-    ProgressGlyphs glyphs(m_console, length, pens.count());
-    glyphs.show_done(m_start_position);
-    if (!m_resumed.empty()) {
-        finish_resumed(file_number);
-        glyphs.show_done(m_start_position);
+    const std::uint64_t length = m_files.length(m_file_number);
+    progress.bytes_done(m_start_position);
+    if (m_resumed) {
+        finish_resumed();
+        progress.bytes_done(m_start_position);
     }
     if (m_start_position >= length) {
         // A file that grew or shrank meanwhile was changed by someone else during the run.
-        if (m_files.length(file_number) != length)
+        if (m_files.length(m_file_number) != length)
             throw RunTimeFailure(kFailurePermissionDenied);
         return SweepEnd::finished;
     }
-    Sweep sweep(*this, file_number, transform, glyphs, length);
+    Sweep sweep(*this, transform, progress, length);
     return sweep.run();
 }
 

@@ -2,8 +2,8 @@
 // version are printed here; a command line that makes no sense raises a usage failure.
 #pragma once
 
+#include "ciphers/run_kind.h"
 #include "core/platform/output_files.h"
-#include "vorlix/cipher_choice.h"
 #include "vorlix/progress_bar.h"
 
 #include <optional>

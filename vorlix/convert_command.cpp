@@ -29,6 +29,7 @@ constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 struct Job {
     std::string input;
     std::string output{}; // empty for standard output and in place
+    FoundFile checked{}; // in place: the file the rewrite must reach
 };
 
 bool same_file(const PathStatus& a, const PathStatus& b)
@@ -50,19 +51,6 @@ void check_input(OutputFiles& files, const std::string& input)
     if (status.kind != PathKind::regular)
         throw VorlixFailure(kFailurePathFileAccess, input,
                             "not a regular file; give its contents on standard input as -");
-}
-
-// The engine opens the file itself; opening it here first gives the host's own words for
-// a file that cannot be rewritten, and sees a run that is rewriting it already.
-void check_rewritable(FileSystem& file_system, const std::string& input)
-{
-    const auto opened = file_system.open(input, {.access = FileAccess::read_write});
-    if (opened.error != FileError::none)
-        throw file_failure(input, opened.error, FileOperation::open_binary, "cannot be rewritten");
-    const auto locked = file_system.lock_exclusive(opened.handle);
-    file_system.close(opened.handle);
-    if (locked == FileError::locked_elsewhere)
-        throw VorlixFailure(kFailurePermissionDenied, input, "is being rewritten by another run");
 }
 
 void check_output(OutputFiles& files, const Job& job, Replacing replacing)
@@ -111,7 +99,9 @@ std::vector<Job> planned_jobs(const ConvertOptions& options, VorlixPlatform& pla
             job.output = joined(options.output, name_of(input));
         check_input(platform.output_files, input);
         if (options.placement == Placement::in_place) {
-            check_rewritable(platform.file_system, input);
+            // Opening the file here first gives the host's own words for a file that cannot
+            // be rewritten, and sees a run that is rewriting it already.
+            job.checked = check_rewritable(platform.file_system, input);
             // Twice in place would be every pass twice: in the binary format no change at all.
             const auto status = platform.output_files.status(input);
             if (!rewritten.insert({status.device, status.inode}).second)
@@ -159,7 +149,7 @@ void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
     };
     const PenList pens =
         read_pens(request, {platform.file_system, platform.streams, platform.prompt, platform.interruption});
-    const auto transform = make_stretch_transform(options.format, options.direction, pens);
+    const auto transform = make_stretch_transform({options.format, options.direction}, pens);
     ProgressBar progress(platform.streams, platform.clock, options.quietness);
 
     std::vector<std::string> rewritten;
@@ -170,8 +160,9 @@ void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
             // Only SIGTERM stops a rewrite once begun, where its journal lets the same
             // command finish it; the other signals let it run to its end.
             try {
-                rewrite_in_place(platform.file_system, job.input, pens, options.format, options.direction, progress,
-                                 platform.termination);
+                rewrite_in_place(platform.file_system, job.checked, job.input, pens,
+                                 {options.format, options.direction}, progress, platform.termination,
+                                 platform.threaded_sweep);
             } catch (const VorlixFailure& failure) {
                 // The same command again would rewrite these a second time.
                 if (failure.kind() == FailureKind::interrupted) {

@@ -2,8 +2,8 @@
 // machine could read them, but the terminal with echo off or a pen file.
 #pragma once
 
+#include "ciphers/run_kind.h"
 #include "core/tool/pen_list.h"
-#include "vorlix/cipher_choice.h"
 
 #include <optional>
 #include <string>

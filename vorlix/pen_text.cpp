@@ -7,10 +7,9 @@
 #include "core/numbers/number_reader.h"
 #include "core/numbers/single_conversion.h"
 #include "core/text/text_ops.h"
-#include "text_tool/text_texts.h"
 #include "vorlix/vorlix_failure.h"
 
-#include <cmath>
+#include <optional>
 #include <string>
 
 namespace vrlx {
@@ -52,16 +51,11 @@ float pen_from_text(std::string_view line, CipherFormat format, int number)
                             "has a type mark (% or &) that its number does not fit (Type mismatch)");
     }
 
-    if (format == CipherFormat::binary) {
-        if (!(pen > 0.0f))
-            throw VorlixFailure(kFailureBadPen, pen_subject(number),
-                                "is not a number greater than zero, which the binary format requires");
-        return pen;
-    }
-    const float magnitude = std::fabs(pen);
-    if (magnitude == 0.0f || magnitude == 1.0f)
-        return text_tool::kReplacementPen;
-    return magnitude;
+    const std::optional<float> used = pen_for_run(format, pen);
+    if (!used)
+        throw VorlixFailure(kFailureBadPen, pen_subject(number),
+                            "is not a number greater than zero, which the binary format requires");
+    return *used;
 }
 
 } // namespace vrlx

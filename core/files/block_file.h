@@ -22,7 +22,10 @@ struct FoundFile {
 
 // Every read_at and write_at goes straight to the host, in as few calls as the host allows
 // (one, unless it transfers short or is interrupted), so what the file holds is what has been
-// written, and a failure is raised by the call that met it.
+// written, and a failure is raised by the call that met it. Files already open may be read,
+// written, measured and synchronised from several threads at once, over a host that allows
+// it (the map of open files is then only read, and each call is the host's own); opening and
+// closing come from one thread while no other uses the files.
 class BlockFile {
 public:
     explicit BlockFile(FileSystem& file_system) : m_file_system(file_system) {}
@@ -57,6 +60,9 @@ public:
     // For a rewrite that must survive a power failure: what was written is on stable storage
     // when this returns (the file's times may follow later).
     void synchronise(int number, CallSite site = CallSite::current());
+    // Everything written, and the file's times, on stable storage when this returns; a
+    // close after it loses nothing, so it cannot fail.
+    void make_durable(int number, CallSite site = CallSite::current());
     // Asks the host to start storing what was written there; a later synchronise then waits
     // less. Promises nothing, so it never fails.
     void start_writeback(int number, std::int64_t position, std::uint64_t size) noexcept;

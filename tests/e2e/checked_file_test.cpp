@@ -41,8 +41,8 @@ TEST(CheckedFile, NameThatChangesAfterTheCheckRewritesNothing)
         std::function<int(Platform&)> run;
         std::vector<std::string> arguments;
     } tools[] = {
-        {"VRLX", run_binary_tool, {"data.bin", "5"}},
-        {"VRLXT", run_text_tool, {"E", "data.bin", "5"}},
+        {"VRLX", [](Platform& platform) { return run_binary_tool(platform); }, {"data.bin", "5"}},
+        {"VRLXT", [](Platform& platform) { return run_text_tool(platform); }, {"E", "data.bin", "5"}},
     };
     for (const auto& tool : tools) {
         for (const auto& c : changes) {

@@ -1,7 +1,8 @@
-// Whole runs of both tools, their sweep on one thread and threaded, over the fake file system with the n-th call of one
-// operation failing, for every n the run makes: an interruption or a short transfer is continued to the clean result; a
-// failed close of a file that was only read is harmless; any other fault ends the run with a report, leaves the file
-// done before the sweep's position and untouched after it, and the same command line then finishes it.
+// Whole runs of both tools, their sweep on one thread and threaded, over the fake file system
+// with the n-th call of one operation failing, for every n the run makes: an interruption or
+// a short transfer is continued to the clean result; a failed close of a file that was only
+// read is harmless; any other fault ends the run with a report, leaves the file done before
+// the sweep's position and untouched after it, and the same command line then finishes it.
 #include "binary_tool/binary_tool.h"
 #include "core/platform/platform.h"
 #include "tests/support/fake_file_system.h"
@@ -34,7 +35,7 @@ const std::string kJournal = "/.DATA.BIN.vrlx-journal";
 
 struct Tool {
     const char* name;
-    std::function<int(Platform&)> run;
+    std::function<int(Platform&, SweepSizes)> run;
     std::vector<std::string> arguments;
 };
 
@@ -53,10 +54,7 @@ Outcome run(const Tool& tool, FakeFileSystem& fake, bool threaded)
     testing::SerialisedFileSystem serialised(fake);
     FileSystem& file_system = threaded ? static_cast<FileSystem&>(serialised) : fake;
     Platform platform{tool.arguments, file_system, terminal};
-    platform.zone_size = kStretch;
-    platform.stretch_size = kStretch / 2;
-    platform.threaded_sweep = threaded;
-    const int status = tool.run(platform);
+    const int status = tool.run(platform, {.zone = kStretch, .stretch = kStretch / 2, .threaded = threaded});
     return {status, terminal.output};
 }
 

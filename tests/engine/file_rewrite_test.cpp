@@ -1,9 +1,8 @@
 // A whole rewrite with its journal over the in-memory file system: a normal run leaves
 // nothing behind, a stopped or failed run is finished by the same command line and by no
 // other, and a journal that does not fit the file is refused with the file left alone.
-#include "engine/file_rewrite.h"
-
 #include "engine/journal_record.h"
+#include "legacy/legacy_rewrite.h"
 #include "tests/engine/engine_run.h"
 #include "tests/support/expected_output.h"
 #include "tests/support/fake_file_system.h"

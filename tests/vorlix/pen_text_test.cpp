@@ -1,8 +1,8 @@
 // A pen typed to vorlix gives the single that the same word gives on a legacy command line.
 #include "vorlix/pen_text.h"
 
+#include "ciphers/run_kind.h"
 #include "core/failures/run_time_failure.h"
-#include "text_tool/text_texts.h"
 #include "vorlix/vorlix_failure.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ std::uint32_t bits(float value)
     return std::bit_cast<std::uint32_t>(value);
 }
 
-const std::uint32_t kReplacement = bits(text_tool::kReplacementPen);
+const std::uint32_t kReplacement = bits(kReplacementPen);
 
 struct PenCase {
     const char* line;

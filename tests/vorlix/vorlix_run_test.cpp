@@ -1,9 +1,9 @@
 // The whole program over fakes: what reaches the files, the streams and the exit status.
+#include "ciphers/text_cipher.h"
 #include "core/numbers/number_reader.h"
 #include "core/numbers/single_conversion.h"
 #include "tests/support/cipher_reference.h"
 #include "tests/vorlix/fake_host.h"
-#include "text_tool/text_cipher.h"
 
 #include <gtest/gtest.h>
 

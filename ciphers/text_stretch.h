@@ -5,10 +5,10 @@
 // generator's period, one for each class size.
 #pragma once
 
-#include "core/keys/period_table.h"
+#include "ciphers/period_table.h"
+#include "ciphers/stretch_transform.h"
+#include "ciphers/text_cipher.h"
 #include "core/tool/pen_list.h"
-#include "engine/stretch_transform.h"
-#include "text_tool/text_cipher.h"
 
 #include <array>
 #include <atomic>

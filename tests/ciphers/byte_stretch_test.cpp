@@ -1,7 +1,7 @@
 // Every pass at once, on every instruction set the kernels were built for, against pass after
 // pass of the reference: odd lengths and offsets, key indices across the period's end and
 // beyond 2^32, one to ten pens, from the table and from direct draws.
-#include "binary_tool/byte_stretch.h"
+#include "ciphers/byte_stretch.h"
 
 #include "tests/support/cipher_reference.h"
 #include "tests/support/each_vector_target.h"

@@ -1,15 +1,15 @@
 // One copy of the kernels per target (the file includes itself once per target), and the
 // dispatch to the best one the CPU runs.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "binary_tool/byte_kernels.cpp"
+#define HWY_TARGET_INCLUDE "ciphers/byte_kernels.cpp"
 // clang-format off
 #include <hwy/foreach_target.h> // before anything that includes highway.h
 // clang-format on
 
-#include "binary_tool/byte_kernels.h"
+#include "ciphers/byte_kernels.h"
 
-#include "core/keys/key_lanes-inl.h"
-#include "core/keys/vector_target.h"
+#include "ciphers/key_lanes-inl.h"
+#include "ciphers/vector_target.h"
 #include "core/tool/pen_list.h"
 
 #include <hwy/highway.h>

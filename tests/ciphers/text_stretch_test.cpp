@@ -1,7 +1,7 @@
 // Every pass at once, on every instruction set the kernels were built for, against pass after
 // pass of the reference in both modes: odd lengths and offsets, key indices across the
 // period's end and beyond 2^32, one to ten pens, from the tables and from direct draws.
-#include "text_tool/text_stretch.h"
+#include "ciphers/text_stretch.h"
 
 #include "tests/support/cipher_reference.h"
 #include "tests/support/each_vector_target.h"

@@ -1,9 +1,9 @@
 // The text kernels on every instruction set they were built for: the branch-free shift
 // against the cipher's rule for every byte and every key, and the count of drawing bytes.
-#include "text_tool/text_kernels.h"
+#include "ciphers/text_kernels.h"
 
+#include "ciphers/text_cipher.h"
 #include "tests/support/each_vector_target.h"
-#include "text_tool/text_cipher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Every pass at once: the exclusive-or of the pens' key bytes, drawn or looked up.
-#include "binary_tool/byte_stretch.h"
+#include "ciphers/byte_stretch.h"
 
-#include "binary_tool/byte_kernels.h"
+#include "ciphers/byte_kernels.h"
 #include "core/keys/key_stream.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The choice of a kernel's copy: the widest one this CPU runs, the same targets the vector
 // library itself finds runnable, and the baseline when nothing wider is.
-#include "core/keys/vector_target.h"
+#include "ciphers/vector_target.h"
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>

@@ -1,6 +1,6 @@
 // Each x86 target needs every instruction set its copies are compiled for, and the wider
 // registers need the system's consent (XCR0), without which they fault however able the CPU.
-#include "core/keys/vector_target.h"
+#include "ciphers/vector_target.h"
 
 #include <algorithm>
 #include <atomic>

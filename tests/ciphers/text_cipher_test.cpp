@@ -1,5 +1,5 @@
 // The class shift at its wrap points, and against the cyclic form it amounts to.
-#include "text_tool/text_cipher.h"
+#include "ciphers/text_cipher.h"
 
 #include <gtest/gtest.h>
 

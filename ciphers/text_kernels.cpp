@@ -2,15 +2,15 @@
 // dispatch to the best one the CPU runs. The shift is branch-free: a prefix count of the
 // drawing bytes in each 16-byte block picks each one's key with one byte shuffle.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "text_tool/text_kernels.cpp"
+#define HWY_TARGET_INCLUDE "ciphers/text_kernels.cpp"
 // clang-format off
 #include <hwy/foreach_target.h> // before anything that includes highway.h
 // clang-format on
 
-#include "text_tool/text_kernels.h"
+#include "ciphers/text_kernels.h"
 
-#include "core/keys/key_lanes-inl.h"
-#include "core/keys/vector_target.h"
+#include "ciphers/key_lanes-inl.h"
+#include "ciphers/vector_target.h"
 #include "core/tool/pen_list.h"
 
 #include <hwy/highway.h>

@@ -1,8 +1,8 @@
 // Every pass at once: the pens' summed shifts, drawn or looked up.
-#include "text_tool/text_stretch.h"
+#include "ciphers/text_stretch.h"
 
+#include "ciphers/text_kernels.h"
 #include "core/keys/key_stream.h"
-#include "text_tool/text_kernels.h"
 
 #include <algorithm>
 

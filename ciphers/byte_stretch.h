@@ -3,9 +3,9 @@
 // for a long run, read from one table of their exclusive-or over the generator's period.
 #pragma once
 
-#include "core/keys/period_table.h"
+#include "ciphers/period_table.h"
+#include "ciphers/stretch_transform.h"
 #include "core/tool/pen_list.h"
-#include "engine/stretch_transform.h"
 
 #include <array>
 #include <atomic>

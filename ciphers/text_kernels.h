@@ -2,7 +2,7 @@
 // chosen at run time for the CPU at hand; every choice gives the same bytes.
 #pragma once
 
-#include "text_tool/text_cipher.h"
+#include "ciphers/text_cipher.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Pass 1's glyphs as blocks get done, the later passes' in one go at the end.
-#include "engine/progress_glyphs.h"
+#include "legacy/progress_glyphs.h"
 
 #include "core/console/console.h"
 
