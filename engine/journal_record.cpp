@@ -121,8 +121,8 @@ namespace {
 
 // The fields in their order, up to the checksum. record_size is checked against this, so the
 // layout is written once.
-template <class Out>
-constexpr void put_fields(Out& out, const JournalRecord& record)
+template <class Out, class Record>
+constexpr void put_fields(Out& out, const Record& record)
 {
     out.text(kMagic);
     out.word(record.sequence);
@@ -160,18 +160,37 @@ private:
     std::size_t m_size = 0;
 };
 
+// The fields of a JournalRecord in types every compiler can hold in a constant expression,
+// for the check of record_size.
+template <std::size_t sums>
+struct CountedRecord {
+    std::uint64_t sequence = 0;
+    std::string_view tool;
+    std::string_view mode;
+    PenFingerprint pens;
+    FileIdentity file;
+    std::uint64_t length = 0;
+    std::uint64_t zone_size = 0;
+    std::uint64_t stretch_size = 0;
+    std::uint64_t window = 0;
+    std::uint64_t position = 0;
+    std::uint64_t key_index = 0;
+    std::uint64_t zone_digest = 0;
+    std::uint64_t previous_digest = 0;
+    std::array<std::uint64_t, sums> old_sums{};
+};
+
 // With the checksum word that follows the fields.
-constexpr std::size_t encoded_size(std::size_t sums)
+template <std::size_t sums>
+constexpr std::size_t encoded_size()
 {
-    JournalRecord record;
-    record.old_sums.resize(sums);
     SizeCounter counter;
-    put_fields(counter, record);
+    put_fields(counter, CountedRecord<sums>{});
     return counter.size() + 8;
 }
 
-static_assert(record_size(0) == encoded_size(0));
-static_assert(record_size(3) == encoded_size(3));
+static_assert(record_size(0) == encoded_size<0>());
+static_assert(record_size(3) == encoded_size<3>());
 
 } // namespace
 

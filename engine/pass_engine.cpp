@@ -376,9 +376,9 @@ std::optional<ResumePoint> ResumePoint::find(BlockFile& files, int file_number,
 {
     ResumePoint point;
     const auto buffer = [&](std::size_t index, std::uint64_t size) {
-        while (point.buffers.size() <= index)
-            point.buffers.emplace_back(sizes.zone);
-        return point.buffers[index].first(static_cast<std::size_t>(size));
+        while (point.m_buffers.size() <= index)
+            point.m_buffers.emplace_back(sizes.zone);
+        return point.m_buffers[index].first(static_cast<std::size_t>(size));
     };
     const JournalRecord& latest = window.back();
     // The zone before the window was durable before the latest record was written.
@@ -393,9 +393,9 @@ std::optional<ResumePoint> ResumePoint::find(BlockFile& files, int file_number,
         zone.position = found.position;
         zone.size = zone_length(found);
         zone.key_index = found.key_index;
-        if (!point.zones.empty() && point.zones.back().key_after != zone.key_index)
+        if (!point.m_zones.empty() && point.m_zones.back().key_after != zone.key_index)
             return std::nullopt;
-        zone.bytes = buffer(point.zones.size(), zone.size);
+        zone.bytes = buffer(point.m_zones.size(), zone.size);
         read_zone(files, file_number, sizes.stretch, zone.position, zone.bytes);
         // A sector whose checksum is not the old one was rewritten before the stop: it keeps
         // its bytes, and only its key values are counted, by transforming a copy.
@@ -415,7 +415,7 @@ std::optional<ResumePoint> ResumePoint::find(BlockFile& files, int file_number,
             return std::nullopt;
         zone.key_after = key_index;
         zone.digest = found.zone_digest;
-        point.zones.push_back(std::move(zone));
+        point.m_zones.push_back(std::move(zone));
     }
     return point;
 }
@@ -443,7 +443,7 @@ PassEngine::PassEngine(BlockFile& files, int file_number, SweepSizes sizes, Jour
                        Interruption& interruption)
     : PassEngine(files, file_number, sizes, journal, journal.latest(), interruption)
 {
-    const std::vector<SweepZone>& zones = resume.zones;
+    const std::vector<SweepZone>& zones = resume.m_zones;
     std::transform(zones.begin(), zones.end(), m_start_digests.end() - static_cast<std::ptrdiff_t>(zones.size()),
                    [](const SweepZone& zone) { return zone.digest; });
     skip_to(zones.front().position, zones.front().key_index);
@@ -477,13 +477,13 @@ void PassEngine::write_zone(const SweepZone& zone)
 
 void PassEngine::finish_resumed()
 {
-    for (const SweepZone& zone : m_resumed->zones) {
+    for (const SweepZone& zone : m_resumed->m_zones) {
         if (m_files.length(m_file_number) < zone.position + zone.size)
             throw RunTimeFailure(kFailurePermissionDenied);
         write_zone(zone);
     }
     m_files.synchronise(m_file_number);
-    const SweepZone& last = m_resumed->zones.back();
+    const SweepZone& last = m_resumed->m_zones.back();
     skip_to(last.position + last.size, last.key_after);
     m_resumed.reset();
 }

@@ -77,8 +77,8 @@ private:
     friend class PassEngine;
     ResumePoint() = default;
 
-    std::vector<StretchBuffer> buffers;
-    std::vector<SweepZone> zones;
+    std::vector<StretchBuffer> m_buffers;
+    std::vector<SweepZone> m_zones;
 };
 
 // One sweep over the file open under `file_number`, which it neither opens nor closes.
