@@ -19,7 +19,9 @@
 #include <cassert>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace vrlx {
@@ -282,6 +284,30 @@ SweepEnd PassEngine::Sweep::run_threaded()
         }
         changed.notify_all();
     };
+
+    // Whatever ends this thread's part early (a thread that cannot start, a failing progress
+    // report) stops the stages and waits for them before it goes on.
+    struct Joiner {
+        std::vector<std::thread>& threads;
+        std::function<void()> stop;
+        ~Joiner()
+        {
+            if (std::uncaught_exceptions() > 0)
+                stop();
+            for (auto& thread : threads) {
+                if (thread.joinable())
+                    thread.join();
+            }
+        }
+    } joiner{threads, [&] {
+                 {
+                     const std::lock_guard held(lock);
+                     // Never raised: the exception already on its way is what the caller sees.
+                     if (!failure)
+                         failure = std::make_exception_ptr(std::runtime_error("sweep abandoned"));
+                 }
+                 changed.notify_all();
+             }};
 
     start([&] {
         for (std::uint64_t index = 0; index < m_zones_left; ++index) {
