@@ -6,6 +6,7 @@
 #include "ciphers/text_stretch.h"
 #include "core/console/console.h"
 #include "core/files/block_file.h"
+#include "core/files/data_file.h"
 #include "core/platform/platform.h"
 #include "core/platform/posix/posix_file_system.h"
 #include "core/tool/pen_list.h"
@@ -89,7 +90,8 @@ void sweep(benchmark::State& state, Transform kind, Journalled journalled)
         } else {
             files.open_binary(name, 1);
             NoProgress progress;
-            PassEngine(files, 1).run_passes(*transform, progress);
+            DataFile data(files, 1);
+            PassEngine(data).run_passes(*transform, progress);
             files.close_all();
         }
     }

@@ -8,10 +8,7 @@
 
 namespace vrlx {
 
-ByteStretchTransform::ByteStretchTransform(const PenList& pens, std::uint64_t expected_bytes)
-    : m_pens(pens)
-    , m_source(KeySource::chosen_by_length)
-    , m_expected_bytes(expected_bytes)
+ByteStretchTransform::ByteStretchTransform(const PenList& pens) : m_pens(pens), m_source(KeySource::chosen_by_length)
 {
     for (std::size_t pen = 0; pen < m_pens.pens().size(); ++pen)
         m_first_states[pen] = KeyStream::state_for_key(m_pens.pens()[pen], 0);
@@ -34,7 +31,7 @@ std::uint64_t ByteStretchTransform::table_threshold(int pens)
 
 bool ByteStretchTransform::wants_table(std::uint64_t bytes_seen) const
 {
-    return uses_period_table(m_source, std::max(m_expected_bytes, bytes_seen), table_threshold(m_pens.count()));
+    return uses_period_table(m_source, bytes_seen, table_threshold(m_pens.count()));
 }
 
 const PeriodTable* ByteStretchTransform::table_for(std::uint64_t bytes)

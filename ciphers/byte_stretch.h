@@ -17,10 +17,8 @@ namespace vrlx {
 
 class ByteStretchTransform : public StretchTransform {
 public:
-    // `expected_bytes`, when the caller knows it, is what the run will transform: a run long
-    // enough to pay for the table builds it before its first stretch. Otherwise the table is
-    // built once the stretches seen reach that length.
-    explicit ByteStretchTransform(const PenList& pens, std::uint64_t expected_bytes = 0);
+    // The table is built once the stretches seen reach the length that pays for it.
+    explicit ByteStretchTransform(const PenList& pens);
     ByteStretchTransform(const PenList& pens, KeySource source);
 
     std::uint64_t transform(std::span<std::uint8_t> bytes, std::uint64_t key_index) override;
@@ -37,7 +35,6 @@ private:
 
     PenList m_pens;
     KeySource m_source;
-    std::uint64_t m_expected_bytes;
     std::atomic<std::uint64_t> m_bytes_seen = 0;
     std::array<std::uint32_t, PenList::kCapacity> m_first_states{}; // each pen's state for key index 0
     std::mutex m_building;

@@ -16,11 +16,10 @@ constexpr std::size_t kTablePieceBytes = PeriodTable::kRepeated - kKeyReadSlack;
 
 } // namespace
 
-TextStretchTransform::TextStretchTransform(TextMode mode, const PenList& pens, std::uint64_t expected_bytes)
+TextStretchTransform::TextStretchTransform(TextMode mode, const PenList& pens)
     : m_mode(mode)
     , m_pens(pens)
     , m_source(KeySource::chosen_by_length)
-    , m_expected_bytes(expected_bytes)
 {
     for (std::size_t pen = 0; pen < m_pens.pens().size(); ++pen)
         m_first_states[pen] = KeyStream::state_for_key(m_pens.pens()[pen], 0);
@@ -44,7 +43,7 @@ std::uint64_t TextStretchTransform::table_threshold(int pens)
 
 bool TextStretchTransform::wants_tables(std::uint64_t bytes_seen) const
 {
-    return uses_period_table(m_source, std::max(m_expected_bytes, bytes_seen), table_threshold(m_pens.count()));
+    return uses_period_table(m_source, bytes_seen, table_threshold(m_pens.count()));
 }
 
 const TextStretchTransform::Tables* TextStretchTransform::tables_for(std::uint64_t bytes)

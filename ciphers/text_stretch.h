@@ -20,10 +20,8 @@ namespace vrlx {
 
 class TextStretchTransform : public StretchTransform {
 public:
-    // `expected_bytes`, when the caller knows it, is what the run will transform: a run long
-    // enough to pay for the tables builds them before its first stretch. Otherwise they are
-    // built once the stretches seen reach that length.
-    TextStretchTransform(TextMode mode, const PenList& pens, std::uint64_t expected_bytes = 0);
+    // The tables are built once the stretches seen reach the length that pays for them.
+    TextStretchTransform(TextMode mode, const PenList& pens);
     TextStretchTransform(TextMode mode, const PenList& pens, KeySource source);
 
     std::uint64_t transform(std::span<std::uint8_t> bytes, std::uint64_t key_index) override;
@@ -44,7 +42,6 @@ private:
     TextMode m_mode;
     PenList m_pens;
     KeySource m_source;
-    std::uint64_t m_expected_bytes;
     std::atomic<std::uint64_t> m_bytes_seen = 0;
     std::array<std::uint32_t, PenList::kCapacity> m_first_states{}; // each pen's state for key index 0
     std::mutex m_building;

@@ -5,6 +5,7 @@
 
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
+#include "core/files/data_file.h"
 #include "core/tool/pen_list.h"
 #include "engine/journal.h"
 #include "engine/pen_fingerprint.h"
@@ -32,15 +33,16 @@ SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile
                       RewriteObserver& observer, SweepSizes sizes)
 {
     files.reopen_binary(file, kFileNumber);
+    DataFile data(files, kFileNumber);
     JournalRecord run;
     run.tool = kind.tool();
     run.mode = kind.mode();
-    run.file = files.identity(kFileNumber);
-    run.length = files.length(kFileNumber);
+    run.file = data.identity();
+    run.length = data.length();
     run.zone_size = sizes.zone;
     run.stretch_size = sizes.stretch;
 
-    Journal journal(file_system, files.host_path(kFileNumber));
+    Journal journal(file_system, data.host_path());
     const Journal::Found found = journal.look();
     if (found == Journal::Found::unusable)
         refuse(observer, JournalRefusal::unusable, journal);
@@ -65,20 +67,20 @@ SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile
     sizes.stretch = static_cast<std::size_t>(std::min(run.stretch_size, run.zone_size));
     std::optional<PassEngine> engine;
     if (found == Journal::Found::record) {
-        std::optional<ResumePoint> resume = ResumePoint::find(files, kFileNumber, journal.window(), sizes, transform);
+        std::optional<ResumePoint> resume = ResumePoint::find(data, journal.window(), sizes, transform);
         if (!resume)
             refuse(observer, JournalRefusal::other_file, journal);
         journal.adopt();
-        engine.emplace(files, kFileNumber, sizes, journal, std::move(*resume), interruption);
-    } else if (run.length > 0 && files.writable(kFileNumber)) {
+        engine.emplace(data, sizes, journal, std::move(*resume), interruption);
+    } else if (run.length > 0 && data.writable()) {
         // A file that opened read-only fails at its first write, with nothing to finish; a
         // directory that refuses the journal leaves the run without crash safety.
         run.pens = fingerprint_of(pens, fresh_salt());
         if (journal.create())
-            engine.emplace(files, kFileNumber, sizes, journal, run, interruption);
+            engine.emplace(data, sizes, journal, run, interruption);
     }
     if (!engine)
-        engine.emplace(files, kFileNumber, sizes);
+        engine.emplace(data, sizes);
 
     observer.started(run.length);
     if (engine->run_passes(transform, observer) == SweepEnd::interrupted) {
@@ -93,7 +95,7 @@ SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile
     }
     // A failure up to the journal's removal keeps the journal, whose last record says the
     // whole file is done, so the same run then finishes with no change.
-    files.make_durable(kFileNumber);
+    data.make_durable();
     observer.finished();
     journal.remove();
     files.close_all();

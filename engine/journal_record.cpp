@@ -3,6 +3,7 @@
 #include "engine/journal_record.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace vrlx {
@@ -160,10 +161,10 @@ private:
     std::size_t m_size = 0;
 };
 
-// The fields of a JournalRecord in types every compiler can hold in a constant expression,
-// for the check of record_size.
+// A record as the compiler can build one; a field the encoder writes that this lacks does
+// not compile.
 template <std::size_t sums>
-struct CountedRecord {
+struct ConstantRecord {
     std::uint64_t sequence = 0;
     std::string_view tool;
     std::string_view mode;
@@ -185,7 +186,7 @@ template <std::size_t sums>
 constexpr std::size_t encoded_size()
 {
     SizeCounter counter;
-    put_fields(counter, CountedRecord<sums>{});
+    put_fields(counter, ConstantRecord<sums>{});
     return counter.size() + 8;
 }
 

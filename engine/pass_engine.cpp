@@ -8,7 +8,7 @@
 
 #include "ciphers/stretch_transform.h"
 #include "core/failures/run_time_failure.h"
-#include "core/files/block_file.h"
+#include "core/files/data_file.h"
 #include "core/platform/interruption.h"
 #include "engine/checksums.h"
 #include "engine/journal.h"
@@ -35,18 +35,12 @@ constexpr unsigned kHelpers = 2;
 // written.
 constexpr std::size_t kBuffers = 3;
 
-std::int64_t position_of(std::uint64_t offset)
-{
-    return static_cast<std::int64_t>(offset) + 1;
-}
-
 // One read per stretch of `bytes`, which start at `position`.
-void read_zone(BlockFile& files, int file_number, std::size_t stretch_size, std::uint64_t position,
-               std::span<std::uint8_t> bytes)
+void read_zone(DataFile& file, std::size_t stretch_size, std::uint64_t position, std::span<std::uint8_t> bytes)
 {
     for (std::size_t begin = 0; begin < bytes.size(); begin += stretch_size) {
         const auto stretch = bytes.subspan(begin, std::min(stretch_size, bytes.size() - begin));
-        files.read_existing(file_number, position_of(position + begin), stretch);
+        file.read_existing(position + begin, stretch);
     }
 }
 
@@ -57,7 +51,6 @@ class PassEngine::Sweep {
 public:
     Sweep(PassEngine& engine, StretchTransform& transform, SweepProgress& progress, std::uint64_t length)
         : m_engine(engine)
-        , m_file_number(engine.m_file_number)
         , m_transform(transform)
         , m_progress(progress)
         , m_length(length)
@@ -91,7 +84,7 @@ private:
     void synchronise()
     {
         if (journalled())
-            m_engine.m_files.synchronise(m_file_number);
+            m_engine.m_file.synchronise();
     }
     SweepEnd finish(std::uint64_t zones_done);
 
@@ -99,7 +92,6 @@ private:
     SweepEnd run_threaded();
 
     PassEngine& m_engine;
-    const int m_file_number;
     StretchTransform& m_transform;
     SweepProgress& m_progress;
     const std::uint64_t m_length;
@@ -133,7 +125,7 @@ void PassEngine::Sweep::prepare(std::uint64_t index)
     };
     const auto read = [&](std::size_t number) {
         const auto bytes = piece(number);
-        m_engine.m_files.read_existing(m_file_number, position_of(ready.position + number * stretch), bytes);
+        m_engine.m_file.read_existing(ready.position + number * stretch, bytes);
         if (sums)
             sector_sums(bytes,
                         std::span(ready.old_sums).subspan(number * stretch / kSectorSize, sectors_in(bytes.size())));
@@ -204,7 +196,7 @@ void PassEngine::Sweep::write(std::uint64_t index)
     const SweepZone& written = zone(index);
     // Another process may cut the file short at any time; the sweep never writes past its
     // end, where the bytes written would make a file that never was.
-    if (m_engine.m_files.length(m_file_number) < written.position + written.size)
+    if (m_engine.m_file.length() < written.position + written.size)
         throw RunTimeFailure(kFailurePermissionDenied);
     m_engine.write_zone(written);
 }
@@ -214,7 +206,7 @@ SweepEnd PassEngine::Sweep::finish(std::uint64_t zones_done)
     if (zones_done < m_zones_left)
         return SweepEnd::interrupted;
     // A file that grew or shrank meanwhile was changed by someone else during the run.
-    if (m_engine.m_files.length(m_file_number) != m_length)
+    if (m_engine.m_file.length() != m_length)
         throw RunTimeFailure(kFailurePermissionDenied);
     return SweepEnd::finished;
 }
@@ -226,7 +218,6 @@ SweepEnd PassEngine::Sweep::run_in_order()
     const auto make_durable = [&] {
         synchronise();
         durable = written;
-        m_progress.bytes_done(end_of(durable));
     };
     for (std::uint64_t index = 0; index < m_zones_left; ++index) {
         prepare(index);
@@ -237,8 +228,7 @@ SweepEnd PassEngine::Sweep::run_in_order()
         record(index);
         write(index);
         ++written;
-        if (!journalled())
-            m_progress.bytes_done(end_of(written));
+        m_progress.bytes_done(end_of(written));
     }
     if (durable < written)
         make_durable();
@@ -371,10 +361,10 @@ SweepEnd PassEngine::Sweep::run_threaded()
     {
         std::unique_lock held(lock);
         for (;;) {
-            changed.wait(held, [&] { return failure || durable_over || durable > shown; });
+            changed.wait(held, [&] { return failure || durable_over || written > shown; });
             if (failure || durable_over)
                 break;
-            shown = durable;
+            shown = written;
             held.unlock();
             m_progress.bytes_done(end_of(shown));
             held.lock();
@@ -384,7 +374,7 @@ SweepEnd PassEngine::Sweep::run_threaded()
         thread.join();
     if (failure)
         std::rethrow_exception(failure);
-    m_progress.bytes_done(end_of(durable));
+    m_progress.bytes_done(end_of(written));
     return finish(written);
 }
 
@@ -396,8 +386,7 @@ SweepSizes threaded_sweep_sizes(CipherFormat format)
     return sizes;
 }
 
-std::optional<ResumePoint> ResumePoint::find(BlockFile& files, int file_number,
-                                             const std::vector<JournalRecord>& window, SweepSizes sizes,
+std::optional<ResumePoint> ResumePoint::find(DataFile& file, const std::vector<JournalRecord>& window, SweepSizes sizes,
                                              StretchTransform& transform)
 {
     ResumePoint point;
@@ -410,7 +399,7 @@ std::optional<ResumePoint> ResumePoint::find(BlockFile& files, int file_number,
     // The zone before the window was durable before the latest record was written.
     if (latest.position >= kWindow * sizes.zone) {
         const auto before = buffer(0, sizes.zone);
-        read_zone(files, file_number, sizes.stretch, latest.position - kWindow * sizes.zone, before);
+        read_zone(file, sizes.stretch, latest.position - kWindow * sizes.zone, before);
         if (zone_digest_of(before, sizes.stretch) != latest.previous_digest)
             return std::nullopt;
     }
@@ -422,7 +411,7 @@ std::optional<ResumePoint> ResumePoint::find(BlockFile& files, int file_number,
         if (!point.m_zones.empty() && point.m_zones.back().key_after != zone.key_index)
             return std::nullopt;
         zone.bytes = buffer(point.m_zones.size(), zone.size);
-        read_zone(files, file_number, sizes.stretch, zone.position, zone.bytes);
+        read_zone(file, sizes.stretch, zone.position, zone.bytes);
         // A sector whose checksum is not the old one was rewritten before the stop: it keeps
         // its bytes, and only its key values are counted, by transforming a copy.
         std::uint64_t key_index = zone.key_index;
@@ -446,28 +435,24 @@ std::optional<ResumePoint> ResumePoint::find(BlockFile& files, int file_number,
     return point;
 }
 
-PassEngine::PassEngine(BlockFile& files, int file_number, SweepSizes sizes)
-    : m_files(files)
-    , m_file_number(file_number)
-    , m_sizes(sizes)
-    , m_start_digests(kWindow, 0)
+PassEngine::PassEngine(DataFile& file, SweepSizes sizes) : m_file(file), m_sizes(sizes), m_start_digests(kWindow, 0)
 {
     assert(sizes.zone % kSectorSize == 0 && sizes.zone > 0 && sizes.zone <= kLargestZone);
     assert(sizes.stretch % kSectorSize == 0 && sizes.stretch > 0 && sizes.stretch <= sizes.zone);
 }
 
-PassEngine::PassEngine(BlockFile& files, int file_number, SweepSizes sizes, Journal& journal, const JournalRecord& run,
+PassEngine::PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, const JournalRecord& run,
                        Interruption& interruption)
-    : PassEngine(files, file_number, sizes)
+    : PassEngine(file, sizes)
 {
     m_journal = &journal;
     m_interruption = &interruption;
     m_record = run;
 }
 
-PassEngine::PassEngine(BlockFile& files, int file_number, SweepSizes sizes, Journal& journal, ResumePoint resume,
+PassEngine::PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, ResumePoint resume,
                        Interruption& interruption)
-    : PassEngine(files, file_number, sizes, journal, journal.latest(), interruption)
+    : PassEngine(file, sizes, journal, journal.latest(), interruption)
 {
     const std::vector<SweepZone>& zones = resume.m_zones;
     std::transform(zones.begin(), zones.end(), m_start_digests.end() - static_cast<std::ptrdiff_t>(zones.size()),
@@ -495,20 +480,20 @@ void PassEngine::write_zone(const SweepZone& zone)
 {
     for (std::size_t begin = 0; begin < zone.bytes.size(); begin += m_sizes.stretch) {
         const auto stretch = zone.bytes.subspan(begin, std::min(m_sizes.stretch, zone.bytes.size() - begin));
-        m_files.write_at(m_file_number, position_of(zone.position + begin), stretch);
+        m_file.write(zone.position + begin, stretch);
         if (journalled())
-            m_files.start_writeback(m_file_number, position_of(zone.position + begin), stretch.size());
+            m_file.start_writeback(zone.position + begin, stretch.size());
     }
 }
 
 void PassEngine::finish_resumed()
 {
     for (const SweepZone& zone : m_resumed->m_zones) {
-        if (m_files.length(m_file_number) < zone.position + zone.size)
+        if (m_file.length() < zone.position + zone.size)
             throw RunTimeFailure(kFailurePermissionDenied);
         write_zone(zone);
     }
-    m_files.synchronise(m_file_number);
+    m_file.synchronise();
     const SweepZone& last = m_resumed->m_zones.back();
     skip_to(last.position + last.size, last.key_after);
     m_resumed.reset();
@@ -516,7 +501,7 @@ void PassEngine::finish_resumed()
 
 SweepEnd PassEngine::run_passes(StretchTransform& transform, SweepProgress& progress)
 {
-    const std::uint64_t length = m_files.length(m_file_number);
+    const std::uint64_t length = m_file.length();
     progress.bytes_done(m_start_position);
     if (m_resumed) {
         finish_resumed();
@@ -524,7 +509,7 @@ SweepEnd PassEngine::run_passes(StretchTransform& transform, SweepProgress& prog
     }
     if (m_start_position >= length) {
         // A file that grew or shrank meanwhile was changed by someone else during the run.
-        if (m_files.length(m_file_number) != length)
+        if (m_file.length() != length)
             throw RunTimeFailure(kFailurePermissionDenied);
         return SweepEnd::finished;
     }

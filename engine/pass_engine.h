@@ -18,7 +18,7 @@
 
 namespace vrlx {
 
-class BlockFile;
+class DataFile;
 class Interruption;
 class Journal;
 class StretchTransform;
@@ -44,7 +44,8 @@ SweepSizes threaded_sweep_sizes(CipherFormat format);
 enum class SweepEnd { finished, interrupted };
 
 // How far a sweep has come: `done` bytes from the start of the file are rewritten by every
-// pass (and durable, with a journal). Called on the thread that runs the sweep.
+// pass and handed to the host, which makes them durable, with a journal, by the sweep's end.
+// Called on the thread that runs the sweep.
 class SweepProgress {
 public:
     virtual ~SweepProgress() = default;
@@ -70,8 +71,8 @@ public:
     // rewritten to, and each zone of `window` (oldest first), once each sector whose checksum
     // is still the old one is transformed, what its record says it becomes. Nullopt, with
     // nothing written, when the file does not hold that.
-    static std::optional<ResumePoint> find(BlockFile& files, int file_number, const std::vector<JournalRecord>& window,
-                                           SweepSizes sizes, StretchTransform& transform);
+    static std::optional<ResumePoint> find(DataFile& file, const std::vector<JournalRecord>& window, SweepSizes sizes,
+                                           StretchTransform& transform);
 
 private:
     friend class PassEngine;
@@ -81,19 +82,18 @@ private:
     std::vector<SweepZone> m_zones;
 };
 
-// One sweep over the file open under `file_number`, which it neither opens nor closes.
+// One sweep over `file`, which it neither opens nor closes.
 class PassEngine {
 public:
     // A fresh sweep with no journal, so not crash safe.
-    PassEngine(BlockFile& files, int file_number, SweepSizes sizes = {});
+    explicit PassEngine(DataFile& file, SweepSizes sizes = {});
     // A fresh sweep made crash safe: every zone recorded in `journal` before it is written,
     // each record saying of the run what `run` says (tool, mode, pens, file, length, sizes),
     // and a stop at a request once the zones recorded are durable.
-    PassEngine(BlockFile& files, int file_number, SweepSizes sizes, Journal& journal, const JournalRecord& run,
+    PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, const JournalRecord& run,
                Interruption& interruption);
     // Goes on from `resume`, found against `journal`'s window, recording as it did.
-    PassEngine(BlockFile& files, int file_number, SweepSizes sizes, Journal& journal, ResumePoint resume,
-               Interruption& interruption);
+    PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, ResumePoint resume, Interruption& interruption);
     ~PassEngine();
     PassEngine(const PassEngine&) = delete;
     PassEngine& operator=(const PassEngine&) = delete;
@@ -115,8 +115,7 @@ private:
     // Writes the zones of the resume point, and makes them durable.
     void finish_resumed();
 
-    BlockFile& m_files;
-    int m_file_number;
+    DataFile& m_file;
     SweepSizes m_sizes;
     std::vector<StretchBuffer> m_buffers;
 

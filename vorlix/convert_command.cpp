@@ -162,7 +162,7 @@ void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
             try {
                 rewrite_in_place(platform.file_system, job.checked, job.input, pens,
                                  {options.format, options.direction}, progress, platform.termination,
-                                 platform.threaded_sweep);
+                                 platform.threaded_sweep ? threaded_sweep_sizes(options.format) : SweepSizes{});
             } catch (const VorlixFailure& failure) {
                 // The same command again would rewrite these a second time.
                 if (failure.kind() == FailureKind::interrupted) {

@@ -4,6 +4,7 @@
 // the same pens, and refused to any other command line.
 #include "vorlix/in_place.h"
 
+#include "core/files/full_transfer.h"
 #include "core/platform/file_system.h"
 #include "engine/file_rewrite.h"
 #include "engine/journal.h"
@@ -86,27 +87,29 @@ private:
 
 FoundFile check_rewritable(FileSystem& file_system, const std::string& path)
 {
-    const auto opened = file_system.open(path, {.access = FileAccess::read_write});
+    const auto opened = open_fully(file_system, path, {.access = FileAccess::read_write});
     if (opened.error != FileError::none)
         throw file_failure(path, opened.error, FileOperation::open_binary, "cannot be rewritten");
-    const auto locked = file_system.lock_exclusive(opened.handle);
+    const auto locked = lock_fully(file_system, opened.handle);
     const auto status = file_system.status(opened.handle);
     file_system.close(opened.handle);
     if (locked == FileError::locked_elsewhere)
         throw VorlixFailure(kFailurePermissionDenied, path, "is being rewritten by another run");
+    // The rewrite takes the lock again, and would fail on it the same way.
+    if (locked != FileError::none)
+        throw file_failure(path, locked, FileOperation::open_binary, "cannot be rewritten");
     if (status.error != FileError::none)
         throw file_failure(path, status.error, FileOperation::open_binary, "cannot be rewritten");
     return {.host_path = with_directory(path), .identity = {.device = status.device, .inode = status.inode}};
 }
 
 void rewrite_in_place(FileSystem& file_system, const FoundFile& file, const std::string& path, const PenList& pens,
-                      RunKind kind, ProgressBar& progress, Interruption& termination, bool threaded)
+                      RunKind kind, ProgressBar& progress, Interruption& termination, SweepSizes sizes)
 {
     BlockFile files(file_system);
     InPlaceProgress observer(progress, path);
     try {
         const auto transform = make_stretch_transform(kind, pens);
-        const SweepSizes sizes = threaded ? threaded_sweep_sizes(kind.format) : SweepSizes{};
         if (rewrite_file(file_system, files, file, kind, pens, *transform, termination, observer, sizes) ==
             SweepEnd::interrupted)
             throw VorlixFailure(kFailureInterrupted, path, "interrupted; run the same command again to finish",

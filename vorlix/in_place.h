@@ -5,6 +5,7 @@
 #include "ciphers/run_kind.h"
 #include "core/files/block_file.h"
 #include "core/tool/pen_list.h"
+#include "engine/pass_engine.h"
 
 #include <string>
 
@@ -24,7 +25,8 @@ FoundFile check_rewritable(FileSystem& file_system, const std::string& path);
 // cannot be opened, read or written, is no longer the file `file` found, when the journal is
 // another run's or does not fit the file, and, with the journal kept, when `termination`
 // stopped the run; the progress bar counts the bytes of the sweep, which does every pass.
+// Tests choose small sweep sizes, so that a small file has several zones.
 void rewrite_in_place(FileSystem& file_system, const FoundFile& file, const std::string& path, const PenList& pens,
-                      RunKind kind, ProgressBar& progress, Interruption& termination, bool threaded);
+                      RunKind kind, ProgressBar& progress, Interruption& termination, SweepSizes sizes = {});
 
 } // namespace vrlx

@@ -6,6 +6,7 @@
 #include "core/console/console.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
+#include "core/files/data_file.h"
 #include "legacy/progress_glyphs.h"
 #include "tests/support/expected_output.h"
 #include "tests/support/fake_file_system.h"
@@ -94,7 +95,8 @@ protected:
             Console console(terminal);
             BlockFile files(file_system);
             files.open_binary("\\DATA ", 1);
-            PassEngine engine(files, 1, kSizes);
+            DataFile data(files, 1);
+            PassEngine engine(data, kSizes);
             if (skip > 0)
                 engine.skip_to(skip, skip_key_index);
             ShownGlyphs glyphs(console, files, passes);
@@ -177,7 +179,8 @@ TEST_F(PassEngineTest, GlyphsNeverRunAheadOfTheBytesWritten)
         BlockFile files(file_system);
         files.open_binary("\\DATA ", 1);
         ShownGlyphs glyphs(shown, files, 2);
-        PassEngine(files, 1, kSizes).run_passes(transform, glyphs);
+        DataFile data(files, 1);
+        PassEngine(data, kSizes).run_passes(transform, glyphs);
         files.close_all();
         console = nullptr;
     }
@@ -209,7 +212,8 @@ TEST_F(PassEngineTest, FailureNamesTheCallThatMetIt)
         RecordingTransform transform;
         try {
             NoProgress progress;
-            PassEngine(files, 1, kSizes).run_passes(transform, progress);
+            DataFile data(files, 1);
+            PassEngine(data, kSizes).run_passes(transform, progress);
         } catch (const RunTimeFailure& failure) {
             EXPECT_EQ(failure.number(), 57);
             EXPECT_TRUE(std::string_view(failure.site().file_name()).ends_with("pass_engine.cpp"));

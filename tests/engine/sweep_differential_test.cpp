@@ -4,6 +4,7 @@
 #include "ciphers/byte_stretch.h"
 #include "ciphers/text_stretch.h"
 #include "core/files/block_file.h"
+#include "core/files/data_file.h"
 #include "core/platform/posix/posix_file_system.h"
 #include "core/tool/pen_list.h"
 #include "engine/pass_engine.h"
@@ -118,7 +119,8 @@ TEST(SweepDifferential, PastFourGibibytesOnASparseFile)
             NoProgress progress;
             BlockFile files(host);
             files.open_binary(path.string() + " ", 1);
-            PassEngine engine(files, 1, kSizes);
+            DataFile data(files, 1);
+            PassEngine engine(data, kSizes);
             engine.skip_to(kStart, key_index);
             ASSERT_EQ(engine.run_passes(transform, progress), SweepEnd::finished);
             files.close_all();

@@ -1,8 +1,10 @@
-// A whole rewrite with its journal over the in-memory file system: a normal run leaves
-// nothing behind, a stopped or failed run is finished by the same command line and by no
-// other, and a journal that does not fit the file is refused with the file left alone.
-#include "engine/journal_record.h"
+// A whole rewrite with its journal and the legacy screen over the in-memory file system: a
+// normal run leaves nothing behind and shows what pass after pass showed, a stopped or failed
+// run is finished by the same command line and by no other, and a journal that does not fit
+// the file is refused with the file left alone.
 #include "legacy/legacy_rewrite.h"
+
+#include "engine/journal_record.h"
 #include "tests/engine/engine_run.h"
 #include "tests/support/expected_output.h"
 #include "tests/support/fake_file_system.h"
@@ -38,6 +40,16 @@ void expect_report_after(const std::string& output, const std::string& before, c
     const std::string rest = output.substr(before.size());
     EXPECT_TRUE(std::regex_match(rest, kReport)) << rest;
     EXPECT_NE(rest.find(message), std::string::npos) << rest;
+}
+
+// A refusal: 70 after `lines`, with the file and its journal as they were before the run.
+void expect_refused_leaving(const EngineRun& refused, const std::string& lines, FakeFileSystem& disk, const Bytes& file,
+                            const Bytes& journal)
+{
+    EXPECT_EQ(refused.status, 70);
+    expect_report_after(refused.output, lines, "Permission denied");
+    EXPECT_EQ(disk.contents(kDataPath), file);
+    EXPECT_EQ(disk.contents(kJournalPath), journal);
 }
 
 std::string busy_line_with_glyphs(std::size_t glyphs)
@@ -138,13 +150,10 @@ TEST_F(FileRewriteTest, AnotherCommandLineIsRefusedAndChangesNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const EngineRun refused = run_engine(disk, c.command);
-        EXPECT_EQ(refused.status, 70);
-        expect_report_after(refused.output,
-                            "This file has an unfinished run of VRLXT E, recorded in .DATA.BIN.vrlx-journal\r\n"
-                            "Finish it with that command and its pens, or delete the journal to give it up.\r\n",
-                            "Permission denied");
-        EXPECT_EQ(disk.contents(kDataPath), file);
-        EXPECT_EQ(disk.contents(kJournalPath), journal);
+        expect_refused_leaving(refused,
+                               "This file has an unfinished run of VRLXT E, recorded in .DATA.BIN.vrlx-journal\r\n"
+                               "Finish it with that command and its pens, or delete the journal to give it up.\r\n",
+                               disk, file, journal);
     }
 }
 
@@ -188,14 +197,11 @@ TEST_F(FileRewriteTest, JournalThatDoesNotFitTheFileIsRefused)
         const Bytes file = fresh.contents(kDataPath);
         const Bytes journal = fresh.contents(kJournalPath);
         const EngineRun refused = run_engine(fresh, command);
-        EXPECT_EQ(refused.status, 70);
-        expect_report_after(refused.output,
-                            "The journal .DATA.BIN.vrlx-journal does not fit this file: it changed after the run "
-                            "stopped.\r\n"
-                            "The run cannot be finished; delete the journal if the file is as it should be.\r\n",
-                            "Permission denied");
-        EXPECT_EQ(fresh.contents(kDataPath), file);
-        EXPECT_EQ(fresh.contents(kJournalPath), journal);
+        expect_refused_leaving(refused,
+                               "The journal .DATA.BIN.vrlx-journal does not fit this file: it changed after the run "
+                               "stopped.\r\n"
+                               "The run cannot be finished; delete the journal if the file is as it should be.\r\n",
+                               fresh, file, journal);
     }
 }
 
@@ -269,13 +275,10 @@ TEST_F(FileRewriteTest, JournalOfTheEarlierLayoutIsRefusedAndChangesNothing)
     std::copy(magic.begin(), magic.end(), journal.begin() + static_cast<std::ptrdiff_t>(kSlotSize));
     disk.add_file(kJournalPath, journal);
     const EngineRun refused = run_engine(disk, command_of(Cipher::binary, {5.0f}));
-    EXPECT_EQ(refused.status, 70);
-    expect_report_after(refused.output,
-                        ".DATA.BIN.vrlx-journal beside this file was left by an earlier version of the tools,\r\n"
-                        "which this one does not read: finish the run with that version, or delete the journal.\r\n",
-                        "Permission denied");
-    EXPECT_EQ(disk.contents(kDataPath), original);
-    EXPECT_EQ(disk.contents(kJournalPath), journal);
+    expect_refused_leaving(refused,
+                           ".DATA.BIN.vrlx-journal beside this file was left by an earlier version of the tools,\r\n"
+                           "which this one does not read: finish the run with that version, or delete the journal.\r\n",
+                           disk, original, journal);
 }
 
 TEST_F(FileRewriteTest, JournalMissingARecordOfItsWindowIsRefused)
@@ -290,13 +293,10 @@ TEST_F(FileRewriteTest, JournalMissingARecordOfItsWindowIsRefused)
     disk.set_contents(kJournalPath, journal);
     const Bytes file = disk.contents(kDataPath);
     const EngineRun refused = run_engine(disk, command);
-    EXPECT_EQ(refused.status, 70);
-    expect_report_after(refused.output,
-                        ".DATA.BIN.vrlx-journal beside this file cannot be read as a journal.\r\n"
-                        "Delete it or move it away to work on this file.\r\n",
-                        "Permission denied");
-    EXPECT_EQ(disk.contents(kDataPath), file);
-    EXPECT_EQ(disk.contents(kJournalPath), journal);
+    expect_refused_leaving(refused,
+                           ".DATA.BIN.vrlx-journal beside this file cannot be read as a journal.\r\n"
+                           "Delete it or move it away to work on this file.\r\n",
+                           disk, file, journal);
 }
 
 TEST_F(FileRewriteTest, JournalWithoutAWholeRecordIsThrownAway)
