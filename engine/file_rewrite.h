@@ -110,10 +110,10 @@
 //   152         8n    checksum of each sector of the zone as it was
 //   152 + 8n    8     checksum of bytes 0 to 151 + 8n
 //
-// The power-failure matrix (tests/engine/crash_recovery_test.cpp) cuts the power at every
-// write and synchronisation of the one-thread order, and the fault matrix
-// (tests/e2e/fault_matrix_test.cpp) fails every call, on one thread and threaded; the kill
-// and SIGTERM tests (tests/e2e/crash_safety_test.cpp) stop the threaded tools anywhere.
+// For every front end, the power-failure matrix (tests/e2e/crash_recovery_test.cpp) cuts the
+// power at every write and synchronisation of the one-thread order, the fault matrix
+// (tests/e2e/fault_matrix_test.cpp) fails every call, on one thread and threaded, and the
+// kill and SIGTERM tests (tests/e2e/crash_safety_test.cpp) stop the threaded tools anywhere.
 #pragma once
 
 #include "ciphers/run_kind.h"
