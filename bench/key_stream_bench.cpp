@@ -10,7 +10,6 @@ namespace vrlx {
 namespace {
 
 constexpr std::size_t kBlockBytes = 512;
-constexpr std::int64_t kMebibyte = 1 << 20;
 
 void key_values_one_by_one(benchmark::State& state)
 {

@@ -22,8 +22,6 @@ namespace {
 using namespace vrlx::testing;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kLongFile = 64u << 20;
-
 std::vector<std::string> pen_words(int count)
 {
     std::vector<std::string> pens;
@@ -103,7 +101,7 @@ protected:
 
 TEST_F(StoppedInPlace, SigtermStopsWithStatus143AndTheSameCommandFinishes)
 {
-    const std::vector<std::string> arguments{"encrypt", "--text", "--in-place", "--pen-file", "pens", kName};
+    const std::vector<std::string> arguments{"encrypt", "--text", "--force", "--in-place", "--pen-file", "pens", kName};
     stop(arguments);
     const VorlixResult finished = run_vorlix(arguments, m_directory.path());
     EXPECT_EQ(finished.exit_status, 0) << finished.error;
@@ -120,7 +118,7 @@ TEST_F(StoppedInPlace, AnotherRunIsRefusedAndTheSameRunUnderAnyNameFinishes)
     const std::string journal = read_file(file(kJournal));
     write_file(file("nine"), pen_file_text(pen_words(9)));
     for (const auto& other : std::vector<std::vector<std::string>>{
-             {"encrypt", "--text", "--in-place", "--pen-file", "pens", kName},
+             {"encrypt", "--text", "--force", "--in-place", "--pen-file", "pens", kName},
              {"decrypt", "--in-place", "--pen-file", "nine", kName},
          }) {
         const VorlixResult refused = run_vorlix(other, m_directory.path());
@@ -148,7 +146,7 @@ TEST_F(StoppedInPlace, AnotherRunIsRefusedAndTheSameRunUnderAnyNameFinishes)
 
 TEST_F(StoppedInPlace, TheLegacyToolFinishesWhatVorlixBegan)
 {
-    stop({"encrypt", "--text", "--in-place", "--pen-file", "pens", kName});
+    stop({"encrypt", "--text", "--force", "--in-place", "--pen-file", "pens", kName});
     std::vector<std::string> legacy{"E", kName};
     for (const auto& pen : pen_words(10))
         legacy.push_back(pen);
