@@ -44,7 +44,9 @@ const PeriodTable* ByteStretchTransform::table_for(std::uint64_t bytes)
     if (!m_table) {
         auto table = std::make_unique<PeriodTable>();
         const auto states = std::span(m_first_states).first(m_pens.pens().size());
-        fold_byte_keys(states, {table->entries(), PeriodTable::kEntries});
+        fill_in_parts(states, [&](std::span<const std::uint32_t> from, std::size_t begin, std::size_t count) {
+            fold_byte_keys(from, {table->entries() + begin, count});
+        });
         table->repeat_start();
         m_table = std::move(table);
         m_ready.store(m_table.get(), std::memory_order_release);

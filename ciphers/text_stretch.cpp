@@ -56,7 +56,9 @@ const TextStretchTransform::Tables* TextStretchTransform::tables_for(std::uint64
     if (!m_tables) {
         auto tables = std::make_unique<Tables>();
         const auto states = std::span(m_first_states).first(m_pens.pens().size());
-        fold_text_keys(states, m_mode, tables->keys31.entries(), tables->keys32.entries(), PeriodTable::kEntries);
+        fill_in_parts(states, [&](std::span<const std::uint32_t> from, std::size_t begin, std::size_t count) {
+            fold_text_keys(from, m_mode, tables->keys31.entries() + begin, tables->keys32.entries() + begin, count);
+        });
         tables->keys31.repeat_start();
         tables->keys32.repeat_start();
         m_tables = std::move(tables);

@@ -1,6 +1,7 @@
 // Both stretch transforms handed stretches from several threads at once, as a threaded sweep
 // does, while a run long enough for the key tables crosses the length that builds them: the
-// result is that of the same stretches drawn on one thread.
+// result is that of the same stretches drawn on one thread. And the tables, built in parts on
+// threads of their own, agree with drawn keys across every seam between the parts.
 #include "ciphers/byte_stretch.h"
 #include "ciphers/text_stretch.h"
 #include "tests/support/random_bytes.h"
@@ -67,6 +68,30 @@ TEST(StretchTransformThreads, StretchesFromSeveralThreadsGiveWhatOneThreadGives)
         for (auto& thread : threads)
             thread.join();
         EXPECT_TRUE(bytes == expected);
+    }
+}
+
+TEST(StretchTransformThreads, TablesBuiltInPartsAgreeWithDrawnKeysAcrossEverySeam)
+{
+    const PenList pens = ten_pens();
+    const Format formats[] = {
+        {"binary", [&](KeySource source) { return std::make_unique<ByteStretchTransform>(pens, source); }},
+        {"text",
+         [&](KeySource source) { return std::make_unique<TextStretchTransform>(TextMode::decrypt, pens, source); }},
+    };
+    const Bytes original = testing::random_bytes<Bytes>(4000, 7);
+    constexpr std::uint64_t kQuarter = PeriodTable::kEntries / 4;
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.name);
+        const auto table = format.make(KeySource::period_table);
+        const auto drawn = format.make(KeySource::direct_draws);
+        for (const std::uint64_t seam : {kQuarter, 2 * kQuarter, 3 * kQuarter, 4 * kQuarter}) {
+            SCOPED_TRACE(seam);
+            Bytes from_table = original;
+            Bytes from_draws = original;
+            EXPECT_EQ(table->transform(from_table, seam - 1000), drawn->transform(from_draws, seam - 1000));
+            EXPECT_TRUE(from_table == from_draws);
+        }
     }
 }
 
