@@ -28,8 +28,8 @@ namespace vrlx {
 
 namespace {
 
-// Helpers of the thread that prepares: with the writer and the host's own writing that keeps
-// three or four cores busy, and more did not make a 1 GiB run faster.
+// Helpers of the thread that prepares: three threads then share a zone's reads, sums, ciphers
+// and digests, each several gigabytes a second, which keeps the preparing ahead of the disk.
 constexpr unsigned kHelpers = 2;
 // Zone buffers of a threaded sweep: one being prepared, one waiting for its record, one being
 // written.
