@@ -9,10 +9,13 @@
 // Words. A sector is 512 bytes of the file from an offset that is a multiple of 512. A zone
 // is zone_size bytes (a multiple of 512, 8 MiB in VRLX and 4 MiB in VRLXT unless a test asks
 // for less; the last zone may be short), read and written a stretch (1 MiB) at a time. The
-// journal is a hidden file beside the data file, ".NAME.vrlx-journal", made exclusively, for
-// its owner, never through a link. It has kJournalSlots = K + 1 slots of kSlotSize bytes, each
-// a whole number of pages, where K = kWindow = 3 is the number of zones in flight; record n
-// goes to slot n % (K + 1), so writing one never touches the K before it.
+// journal is a hidden file in the directory that really holds the data file (links resolved),
+// ".NAME.vrlx-journal" (or a fixed-length hashed name where that would not fit), made
+// exclusively, for its owner, never through a link; the data file names it in an extended
+// attribute, made durable before the first record, so that a run through another hard link
+// finds it. It has kJournalSlots = K + 1 slots of kSlotSize bytes, each a whole number of
+// pages, where K = kWindow = 3 is the number of zones in flight; record n goes to slot
+// n % (K + 1), so writing one never touches the K before it.
 //
 // Order of writes and syncs. The data file is opened by the identity the check found and
 // locked exclusively; nothing is written to it before the journal is known to be absent,
@@ -44,7 +47,8 @@
 // it, the zones already recorded are written and made durable, and the run ends there.
 //
 // At the end: fsync(data) (data and times), then the journal unlinked and its directory
-// synchronised, then the data file closed, which releases the lock. A failure before the
+// synchronised, then the attribute removed (one left by a crash names no journal, which
+// reads as none), then the data file closed, which releases the lock. A failure before the
 // unlink keeps the journal, whose last records say the whole file is done, so the same run
 // then finishes with no change. No other run sees the file unlocked while its journal stands.
 //
@@ -55,15 +59,20 @@
 // each record before it for the zones before); every byte after zone e is as it was; within
 // each zone of the window each sector is either as it was or as rewritten.
 //
-// What a resume checks. Each slot is read; a record counts only if its magic and checksum
-// (the last word, over all bytes before it) are right and its fields consistent (zone and
-// stretch sizes, K, offset a multiple of the zone size and inside the file, one sum per
-// sector). A slot of the earlier two-slot layout (magic "VRLXJNL1") refuses the run with a
-// message of its own; it is never read. The latest record must come with the K - 1 before it,
-// of the same run and file in consecutive zones, or the journal is refused as unreadable. Then,
-// refusing the run with nothing written on any mismatch:
+// What a resume checks. The journal must belong to the file's owner or the caller and be
+// writable by nobody else ("untrusted"). Each slot is read; a record counts only if its magic
+// and checksum (the last word, over all bytes before it) are right, its fields consistent
+// (zone and stretch sizes, K, offset a multiple of the zone size and inside the file, one sum
+// per sector) and it sits in the slot its sequence chooses. A slot of the earlier two-slot
+// layout (magic "VRLXJNL1") refuses the run with a message of its own; it is never read. With
+// no record, a journal that reaches past the first slot held a durable record once and is
+// refused ("damaged"); a shorter one is a first record cut short, before the file was touched,
+// and is removed. The latest record must come with the K - 1 before it, of the same run and
+// file in consecutive zones, or the journal is refused as damaged. Then, refusing the run
+// with nothing written on any mismatch:
 //   - the tool and mode words and the pens' salted fingerprint are this run's ("other run");
-//   - the file's device, inode and length are the record's ("other file");
+//   - the file's inode and length are the record's ("other file"); not its device, which a
+//     remount may change;
 //   - zone e - K, as read, has the digest record e gives for it;
 //   - in each zone of the window, each sector whose checksum is still the old one is
 //     transformed, every other one kept as it is, and the zone then has its record's digest;

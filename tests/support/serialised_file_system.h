@@ -78,6 +78,42 @@ public:
         return m_host.synchronise_directory(path);
     }
 
+    FileStatus entry_status(const std::string& path) override
+    {
+        const std::lock_guard held(m_lock);
+        return m_host.entry_status(path);
+    }
+    RealPath resolve(const std::string& path) override
+    {
+        const std::lock_guard held(m_lock);
+        return m_host.resolve(path);
+    }
+    AttributeResult read_attribute(int handle, const std::string& name) override
+    {
+        const std::lock_guard held(m_lock);
+        return m_host.read_attribute(handle, name);
+    }
+    FileError write_attribute(int handle, const std::string& name, std::string_view value) override
+    {
+        const std::lock_guard held(m_lock);
+        return m_host.write_attribute(handle, name, value);
+    }
+    FileError remove_attribute(int handle, const std::string& name) override
+    {
+        const std::lock_guard held(m_lock);
+        return m_host.remove_attribute(handle, name);
+    }
+    std::uint32_t caller_user() override
+    {
+        const std::lock_guard held(m_lock);
+        return m_host.caller_user();
+    }
+    std::string user_name(std::uint32_t user) override
+    {
+        const std::lock_guard held(m_lock);
+        return m_host.user_name(user);
+    }
+
 private:
     FileSystem& m_host;
     std::mutex m_lock;

@@ -1,0 +1,122 @@
+// Which journal a file has and what its bytes say: a name that always fits a directory entry,
+// the latest whole record in the slot its number chooses with the records before it that its
+// window needs, a journal with no whole record or an incomplete window refused once it
+// reaches where only a second record goes, and the file known by its inode whatever device
+// number it comes back under.
+#include "engine/journal.h"
+
+#include "core/tool/pen_list.h"
+#include "engine/journal_record.h"
+#include "engine/journal_refusal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vrlx {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+JournalRecord record_numbered(std::uint64_t sequence)
+{
+    JournalRecord record;
+    record.sequence = sequence;
+    record.tool = "VRLX";
+    record.file = {.device = 7, .inode = 99};
+    record.length = 8000;
+    record.zone_size = 1024;
+    record.stretch_size = 512;
+    record.position = 1024 * sequence;
+    record.old_sums = {sequence, sequence + 1};
+    return record;
+}
+
+// The bytes of a journal with these records, each in the slot at `offsets`.
+Bytes journal_of(const std::vector<std::pair<JournalRecord, std::uint64_t>>& records, std::size_t size)
+{
+    Bytes journal(size, 0);
+    for (const auto& [record, offset] : records) {
+        Bytes bytes;
+        encode_record(record, bytes);
+        std::copy(bytes.begin(), bytes.end(), journal.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    return journal;
+}
+
+TEST(JournalName, AlwaysFitsADirectoryEntry)
+{
+    EXPECT_EQ(journal_name_for("DATA.BIN"), ".DATA.BIN.vrlx-journal");
+    const std::string longest_plain(241, 'a');
+    EXPECT_EQ(journal_name_for(longest_plain), "." + longest_plain + ".vrlx-journal");
+    for (const std::size_t length : {242, 250, 255}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'a');
+        const std::string journal = journal_name_for(name);
+        EXPECT_LE(journal.size(), 255u);
+        EXPECT_TRUE(journal.starts_with(".vrlx-journal-")) << journal;
+        EXPECT_EQ(journal_name_for(name), journal);
+        EXPECT_NE(journal_name_for(std::string(length - 1, 'a') + "b"), journal);
+    }
+}
+
+TEST(JournalContents, LatestWholeRecordInItsOwnSlotWithItsWindowOrDamagedPastTheFirstSlot)
+{
+    const std::size_t one_record = 400;
+    const std::size_t all_slots = 3 * kSlotSize + one_record;
+    const auto in_own_slots = [&](std::initializer_list<std::uint64_t> sequences) {
+        std::vector<std::pair<JournalRecord, std::uint64_t>> records;
+        for (const std::uint64_t sequence : sequences)
+            records.emplace_back(record_numbered(sequence), slot_offset(sequence));
+        return journal_of(records, all_slots);
+    };
+    struct Case {
+        const char* what;
+        Bytes journal;
+        std::optional<std::uint64_t> latest;
+        std::size_t window;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"fresh", {}, std::nullopt, 0, false},
+        {"the first record", journal_of({{record_numbered(0), 0}}, one_record), 0, 1, false},
+        {"the first record cut by a crash", Bytes(one_record, 0), std::nullopt, 0, false},
+        {"two records", in_own_slots({0, 1}), 1, 2, false},
+        {"four records, the window the last three", in_own_slots({0, 1, 2, 3}), 3, 3, false},
+        {"the fifth over the first", in_own_slots({4, 1, 2, 3}), 4, 3, false},
+        {"the latest torn, over the record the window had left", in_own_slots({4, 5, 3}), 5, 3, false},
+        {"a record of the window lost", in_own_slots({4, 1, 3}), std::nullopt, 0, true},
+        {"all damaged", Bytes(all_slots, 0x5A), std::nullopt, 0, true},
+        {"a record in another record's slot", journal_of({{record_numbered(1), 0}}, one_record), std::nullopt, 0,
+         false},
+        {"the only record in the wrong slot past the first", journal_of({{record_numbered(0), kSlotSize}}, all_slots),
+         std::nullopt, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const JournalContents contents = read_journal(c.journal, c.journal.size());
+        ASSERT_EQ(contents.latest.has_value(), c.latest.has_value());
+        if (c.latest) {
+            EXPECT_EQ(contents.latest->sequence, *c.latest);
+        }
+        EXPECT_EQ(contents.window.size(), c.window);
+        EXPECT_EQ(contents.damaged, c.damaged);
+    }
+}
+
+TEST(JournalMismatch, TheFileIsItsInodeWhateverItsDevice)
+{
+    PenList pens;
+    pens.add(5.0f);
+    JournalRecord found = record_numbered(0);
+    found.pens = fingerprint_of(pens, fresh_salt());
+    JournalRecord run = found;
+    run.file.device = 8;
+    EXPECT_EQ(mismatch_between(found, run, pens), JournalMismatch::none);
+    run.file.inode = 100;
+    EXPECT_EQ(mismatch_between(found, run, pens), JournalMismatch::other_file);
+}
+
+} // namespace
+} // namespace vrlx
