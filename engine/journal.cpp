@@ -109,7 +109,8 @@ JournalContents read_journal(std::span<const std::uint8_t> start, std::uint64_t 
               [](const JournalRecord& a, const JournalRecord& b) { return a.sequence < b.sequence; });
     if (records.empty() || !whole_window(records)) {
         // The first record ends inside the first slot; only a later one reaches beyond it.
-        contents.damaged = !records.empty() || size > kSlotSize;
+        contents.window_incomplete = !records.empty();
+        contents.damaged = contents.window_incomplete || size > kSlotSize;
         return contents;
     }
     const auto needed = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(kWindow, records.back().sequence + 1));
@@ -229,6 +230,7 @@ Journal::Found Journal::look_at(const std::string& path, const CallSite& site)
         return Found::earlier_layout;
     }
     if (contents.damaged) {
+        m_window_incomplete = contents.window_incomplete;
         close_quietly();
         return Found::damaged;
     }

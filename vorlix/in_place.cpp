@@ -75,8 +75,12 @@ public:
         case JournalRefusal::damaged:
             throw VorlixFailure(kFailurePermissionDenied, m_path,
                                 "the journal " + name +
-                                    " is damaged: it holds no whole record, but a run had begun, so the file may be "
-                                    "part rewritten; delete it only if the file is as it should be");
+                                    (journal.window_incomplete()
+                                         ? " is damaged: records before its latest are missing, so where the run "
+                                           "stood is unknown and the file may be part rewritten"
+                                         : " is damaged: it holds no whole record, but a run had begun, so the file "
+                                           "may be part rewritten") +
+                                    "; delete it only if the file is as it should be");
         case JournalRefusal::unbound:
             throw VorlixFailure(kFailurePermissionDenied, m_path,
                                 "has other names (hard links), and its file system keeps no extended attributes to "
