@@ -4,10 +4,10 @@
 // the limit's as "x_limit";
 // the table builds report their time, and "break_even" the run length from which the table
 // pays for itself, from the build time and the per-byte times drawn and looked up.
-#include "binary_tool/byte_kernels.h"
-#include "binary_tool/byte_stretch.h"
+#include "ciphers/byte_kernels.h"
+#include "ciphers/byte_stretch.h"
+#include "ciphers/text_stretch.h"
 #include "core/tool/pen_list.h"
-#include "text_tool/text_stretch.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,17 +1,18 @@
 // Sweeps of a real 64 MiB file through the engine, with each tool's transform and with one
 // that does nothing, with and without the journal, the progress glyphs going to a terminal
 // that discards them.
-#include "binary_tool/byte_stretch.h"
+#include "ciphers/byte_stretch.h"
+#include "ciphers/stretch_transform.h"
+#include "ciphers/text_stretch.h"
 #include "core/console/console.h"
 #include "core/files/block_file.h"
+#include "core/files/data_file.h"
 #include "core/platform/platform.h"
 #include "core/platform/posix/posix_file_system.h"
 #include "core/tool/pen_list.h"
-#include "engine/file_rewrite.h"
 #include "engine/pass_engine.h"
-#include "engine/stretch_transform.h"
+#include "legacy/legacy_rewrite.h"
 #include "tests/support/discarding_terminal.h"
-#include "text_tool/text_stretch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,11 @@
 
 namespace vrlx {
 namespace {
+
+class NoProgress final : public SweepProgress {
+public:
+    void bytes_done(std::uint64_t) override {}
+};
 
 class NullTransform final : public StretchTransform {
 public:
@@ -78,10 +84,12 @@ void sweep(benchmark::State& state, Transform kind, Journalled journalled)
             files.open_input(name, 1);
             const FoundFile found = files.found(1);
             files.close_all();
-            rewrite_file(console, files, platform, name, found, {"BENCH", ""}, pens, {}, *transform);
+            rewrite_legacy_file(console, files, platform, name, found, RunKind{}, pens, {}, *transform);
         } else {
             files.open_binary(name, 1);
-            PassEngine(files, console).run_passes(1, pens, *transform);
+            NoProgress progress;
+            DataFile data(files, 1);
+            PassEngine(data).run_passes(*transform, progress);
             files.close_all();
         }
     }

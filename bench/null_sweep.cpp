@@ -3,6 +3,7 @@
 // plain copy shows what the engine itself costs.
 //
 //   null_sweep ZONE_BYTES STRETCH_BYTES FILE PEN...
+#include "ciphers/stretch_transform.h"
 #include "core/console/console.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
@@ -12,8 +13,7 @@
 #include "core/platform/posix/posix_terminal.h"
 #include "core/tool/pen_list.h"
 #include "core/tool/program_end.h"
-#include "engine/file_rewrite.h"
-#include "engine/stretch_transform.h"
+#include "legacy/legacy_rewrite.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +55,8 @@ int main(int argc, char** argv)
         files.open_input(name, 1);
         const vrlx::FoundFile found = files.found(1);
         files.close_all();
-        return vrlx::rewrite_file(console, files, platform, name, found, {"BENCH", ""}, pens, {}, transform, sizes);
+        return vrlx::rewrite_legacy_file(console, files, platform, name, found, vrlx::RunKind{}, pens, {}, transform,
+                                         sizes);
     } catch (const vrlx::RunTimeFailure& failure) {
         return vrlx::end_after_failure(console, files, terminal, "module BENCH", failure);
     }

@@ -4,9 +4,9 @@
 // plain copy of the bytes the first look reads, measured in the same run.
 //
 // Usage: recover_bench TEXT_DIRECTORY BINARY_DIRECTORY
+#include "ciphers/run_kind.h"
 #include "core/keys/key_stream.h"
 #include "core/tool/pen_list.h"
-#include "vorlix/cipher_choice.h"
 #include "vorlix/recover/recovery.h"
 
 #include <algorithm>
@@ -160,7 +160,7 @@ int main(int argc, char** argv)
             vrlx::PenList pens;
             pens.add(pen);
             std::vector<std::uint8_t> cipher(sample.plain.begin(), sample.plain.end());
-            vrlx::make_stretch_transform(sample.format, vrlx::Direction::encrypt, pens)->transform(cipher, 0);
+            vrlx::make_stretch_transform({sample.format, vrlx::Direction::encrypt}, pens)->transform(cipher, 0);
             cipher.resize(std::min(cipher.size(), vrlx::kRecoveryWindow));
             const std::uint32_t seed = vrlx::KeyStream::seed_for_pattern(std::bit_cast<std::uint32_t>(pen));
 

@@ -2,7 +2,7 @@
 #include "binary_tool/binary_tool.h"
 
 #include "binary_tool/binary_texts.h"
-#include "binary_tool/byte_stretch.h"
+#include "ciphers/run_kind.h"
 #include "core/console/console.h"
 #include "core/failures/failure_report.h"
 #include "core/failures/run_time_failure.h"
@@ -16,13 +16,15 @@
 #include "core/tool/pen_list.h"
 #include "core/tool/pen_words.h"
 #include "core/tool/program_end.h"
-#include "engine/file_rewrite.h"
+#include "legacy/legacy_rewrite.h"
+
+#include <optional>
 
 namespace vrlx {
 
 using namespace binary_tool;
 
-int run_binary_tool(Platform& platform)
+int run_binary_tool(Platform& platform, SweepSizes sizes)
 {
     Console console(platform.terminal);
     BlockFile files(platform.file_system);
@@ -51,18 +53,19 @@ int run_binary_tool(Platform& platform)
                 console.print_text(kTooManyPens, LineEnd::with);
                 return kExitRefused;
             }
-            const float pen = to_single(read_number(words.next()));
-            pens.add(pen);
-            if (!(pen > 0.0f)) {
+            const float typed = to_single(read_number(words.next()));
+            const std::optional<float> pen = pen_for_run(CipherFormat::binary, typed);
+            if (!pen) {
                 console.print_text(kIllegalPen, LineEnd::without);
-                console.print_text(text_join(format_single(pen), " "), LineEnd::with);
+                console.print_text(text_join(format_single(typed), " "), LineEnd::with);
                 return kExitRefused;
             }
+            pens.add(*pen);
         } while (!words.done());
 
-        ByteStretchTransform transform(pens);
-        return rewrite_file(console, files, platform, file_name, checked, {"VRLX", ""}, pens, kNoticeBlock, transform,
-                            sweep_sizes(platform));
+        const RunKind kind{CipherFormat::binary};
+        return rewrite_legacy_file(console, files, platform, file_name, checked, kind, pens, kNoticeBlock,
+                                   *make_stretch_transform(kind, pens), sizes);
     } catch (const RunTimeFailure& failure) {
         return end_after_failure(console, files, platform.terminal, kFailurePlace, failure);
     }

@@ -1,5 +1,6 @@
 # Bash completion for vorlix: its commands, the options of each command, and files or
 # directories where an option takes one. Pens are never arguments, so nothing completes them.
+# A test holds these lists against what `vorlix COMMAND --help` shows.
 
 _vorlix_reply()
 {
@@ -11,9 +12,10 @@ _vorlix_option_value()
 {
     # Completes the value of option $1 from the text $2; fails for an option without a value.
     case $1 in
-    -o)
+    -o | --output)
         compopt -o filenames 2>/dev/null
         _vorlix_reply -f -- "$2"
+        [[ -z $2 || $2 == - ]] && COMPREPLY+=(-)
         ;;
     --output-dir)
         compopt -o filenames 2>/dev/null
@@ -24,7 +26,7 @@ _vorlix_option_value()
         _vorlix_reply -f -- "$2"
         [[ -z $2 || $2 == - ]] && COMPREPLY+=(-)
         ;;
-    --crib | --top)
+    --crib | --top | --suffix | --pen-fd)
         COMPREPLY=()
         ;;
     *)
@@ -46,7 +48,7 @@ _vorlix()
     for ((index = 1; index < COMP_CWORD; index++)); do
         local word=${COMP_WORDS[index]}
         case $word in
-        -o | --output-dir | --pen-file | --crib | --top) ((index++)) ;;
+        -o | --output | --output-dir | --suffix | --pen-file | --pen-fd | --crib | --top) ((index++)) ;;
         -*) ;;
         *)
             command=$word
@@ -71,17 +73,20 @@ _vorlix()
     local options
     case $command in
     "")
-        options="--help --version"
+        options="-h --help --version"
         [[ $current != -* ]] && {
             _vorlix_reply -W "decrypt encrypt recover" -- "$current"
             return 0
         }
         ;;
-    decrypt | encrypt)
-        options="--text -o --force --in-place --output-dir --pen-file --quiet --help"
+    decrypt)
+        options="--text -o --output -f --force --in-place --output-dir --suffix --pen-file --pen-fd --check -q --quiet -h --help"
+        ;;
+    encrypt)
+        options="--text -o --output -f --force --in-place --output-dir --suffix --pen-file --pen-fd -q --quiet -h --help"
         ;;
     recover)
-        options="--text --crib --top --help"
+        options="--text --crib --top -q --quiet -h --help"
         ;;
     *)
         return 0
@@ -93,6 +98,8 @@ _vorlix()
     else
         compopt -o filenames 2>/dev/null
         _vorlix_reply -f -- "$current"
+        # An INPUT of decrypt or encrypt may be standard input.
+        [[ $command != recover && (-z $current || $current == -) ]] && COMPREPLY+=(-)
     fi
     return 0
 }

@@ -3,61 +3,54 @@
 // the journal as they were.
 #include "engine/file_rewrite.h"
 
-#include "core/console/console.h"
+#include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
-#include "core/platform/platform.h"
-#include "core/tool/build_identity.h"
+#include "core/files/data_file.h"
 #include "core/tool/pen_list.h"
-#include "core/tool/program_end.h"
 #include "engine/journal.h"
-#include "engine/journal_refusal.h"
 #include "engine/pen_fingerprint.h"
-#include "engine/progress_glyphs.h"
 
 #include <algorithm>
-#include <string>
+#include <optional>
+#include <utility>
 
 namespace vrlx {
 
 namespace {
 
-constexpr std::string_view kInterrupted = "Interrupted. The same command line finishes the run.";
+constexpr int kFileNumber = 1;
+
+[[noreturn]] void refuse(RewriteObserver& observer, JournalRefusal why, const Journal& journal)
+{
+    observer.refused(why, journal);
+    throw RunTimeFailure(kFailurePermissionDenied);
+}
 
 } // namespace
 
-SweepSizes sweep_sizes(const Platform& platform)
+SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile& file, RunKind kind,
+                      const PenList& pens, StretchTransform& transform, Interruption& interruption,
+                      RewriteObserver& observer, SweepSizes sizes)
 {
-    SweepSizes sizes;
-    if (platform.zone_size != 0)
-        sizes.zone = platform.zone_size;
-    if (platform.stretch_size != 0)
-        sizes.stretch = platform.stretch_size;
-    return sizes;
-}
-
-int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name,
-                 const FoundFile& file, RunKind kind, const PenList& pens,
-                 std::span<const std::string_view> notice_block, StretchTransform& transform, SweepSizes sizes)
-{
-    constexpr int kFileNumber = 1;
     files.reopen_binary(file, kFileNumber);
+    DataFile data(files, kFileNumber);
     JournalRecord run;
-    run.tool = kind.tool;
-    run.mode = kind.mode;
-    run.file = files.identity(kFileNumber);
-    run.length = files.length(kFileNumber);
+    run.tool = kind.tool();
+    run.mode = kind.mode();
+    run.file = data.identity();
+    run.length = data.length();
     run.zone_size = sizes.zone;
 
-    Journal journal(platform.file_system, files.host_path(kFileNumber));
+    Journal journal(file_system, data.host_path());
     const Journal::Found found = journal.look();
     if (found == Journal::Found::unusable)
-        refuse_journal(console, JournalRefusal::unusable, journal);
+        refuse(observer, JournalRefusal::unusable, journal);
     if (found == Journal::Found::record) {
         switch (mismatch_between(journal.latest(), run, pens)) {
         case JournalMismatch::other_run:
-            refuse_journal(console, JournalRefusal::other_run, journal);
+            refuse(observer, JournalRefusal::other_run, journal);
         case JournalMismatch::other_file:
-            refuse_journal(console, JournalRefusal::other_file, journal);
+            refuse(observer, JournalRefusal::other_file, journal);
         case JournalMismatch::none:
             break;
         }
@@ -69,43 +62,41 @@ int rewrite_file(Console& console, BlockFile& files, Platform& platform, std::st
     // A run goes on in the zones it started with.
     sizes.zone = static_cast<std::size_t>(run.zone_size);
     sizes.stretch = std::min(sizes.stretch, sizes.zone);
-    PassEngine engine(files, console, sizes);
+    std::optional<PassEngine> engine;
     if (found == Journal::Found::record) {
-        engine.record_in(journal, run, platform.interruption);
-        if (!engine.resume(kFileNumber, transform))
-            refuse_journal(console, JournalRefusal::other_file, journal);
+        std::optional<ResumePoint> resume = ResumePoint::find(data, run, sizes, transform);
+        if (!resume)
+            refuse(observer, JournalRefusal::other_file, journal);
         journal.adopt();
-    } else if (run.length > 0 && files.writable(kFileNumber)) {
-        // A file that opened read-only fails at its first write, with nothing to finish.
+        engine.emplace(data, sizes, journal, std::move(*resume), interruption);
+    } else if (run.length > 0 && data.writable()) {
+        // A file that opened read-only fails at its first write, with nothing to finish; a
+        // directory that refuses the journal leaves the run without crash safety.
         run.pens = fingerprint_of(pens, fresh_salt());
         if (journal.create())
-            engine.record_in(journal, run, platform.interruption);
+            engine.emplace(data, sizes, journal, run, interruption);
     }
+    if (!engine)
+        engine.emplace(data, sizes);
 
-    print_lines(console, notice_block);
-    console.print_text("Busy flipping bits in file ", LineEnd::without);
-    console.print_text(file_name, LineEnd::without);
-    console.print_glyph(kProgressStartGlyph);
-
-    if (engine.run_passes(kFileNumber, pens, transform) == SweepEnd::interrupted) {
-        console.print_text("", LineEnd::with);
-        console.print_text(kInterrupted, LineEnd::with);
+    observer.started(run.length);
+    if (engine->run_passes(transform, observer) == SweepEnd::interrupted) {
+        observer.stopped();
         files.close_all();
-        return kExitInterrupted;
+        return SweepEnd::interrupted;
     }
     if (!journal.active()) {
         files.close_all();
-        console.print_text(std::string(2, static_cast<char>(kProgressEndGlyph)), LineEnd::with);
-        return kExitNormal;
+        observer.finished();
+        return SweepEnd::finished;
     }
-    // Every byte is durable by now. The end is shown before the journal goes, so that a run
-    // whose end was not shown is always one that the same command line finishes; the file is
-    // closed before, so that a run whose close fails keeps the journal that says it is done.
-    console.print_text(std::string(2, static_cast<char>(kProgressEndGlyph)), LineEnd::with);
-    console.flush();
-    files.close_all();
+    // A failure up to the journal's removal keeps the journal, whose last record says the
+    // whole file is done, so the same run then finishes with no change.
+    data.make_durable();
+    observer.finished();
     journal.remove();
-    return kExitNormal;
+    files.close_all();
+    return SweepEnd::finished;
 }
 
 } // namespace vrlx

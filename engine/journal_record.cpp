@@ -3,6 +3,7 @@
 #include "engine/journal_record.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace vrlx {
@@ -88,9 +89,13 @@ std::uint64_t zone_length(const JournalRecord& record)
     return std::min(record.zone_size, record.length - record.position);
 }
 
-void encode_record(const JournalRecord& record, std::vector<std::uint8_t>& bytes)
+namespace {
+
+// The fields in their order, up to the checksum. record_size is checked against this, so the
+// layout is written once.
+template <class Out, class Record>
+constexpr void put_fields(Out& out, const Record& record)
 {
-    Writer out(bytes, record_size(record.old_sums.size()));
     out.text(kMagic);
     out.word(record.sequence);
     out.text(record.tool);
@@ -108,6 +113,59 @@ void encode_record(const JournalRecord& record, std::vector<std::uint8_t>& bytes
     out.word(record.old_sums.size());
     for (const std::uint64_t sum : record.old_sums)
         out.word(sum);
+}
+
+class SizeCounter {
+public:
+    constexpr void word(std::uint64_t) { m_size += 8; }
+    constexpr void text(std::string_view) { m_size += kRunWordSize; }
+    template <std::size_t size>
+    constexpr void bytes(const std::array<std::uint8_t, size>&)
+    {
+        m_size += size;
+    }
+    constexpr std::size_t size() const { return m_size; }
+
+private:
+    std::size_t m_size = 0;
+};
+
+// A record as the compiler can build one; a field the encoder writes that this lacks does
+// not compile.
+template <std::size_t sums>
+struct ConstantRecord {
+    std::uint64_t sequence = 0;
+    std::string_view tool;
+    std::string_view mode;
+    PenFingerprint pens;
+    FileIdentity file;
+    std::uint64_t length = 0;
+    std::uint64_t zone_size = 0;
+    std::uint64_t position = 0;
+    std::uint64_t key_index = 0;
+    std::uint64_t zone_digest = 0;
+    std::uint64_t previous_digest = 0;
+    std::array<std::uint64_t, sums> old_sums{};
+};
+
+// With the checksum word that follows the fields.
+template <std::size_t sums>
+constexpr std::size_t encoded_size()
+{
+    SizeCounter counter;
+    put_fields(counter, ConstantRecord<sums>{});
+    return counter.size() + 8;
+}
+
+static_assert(record_size(0) == encoded_size<0>());
+static_assert(record_size(3) == encoded_size<3>());
+
+} // namespace
+
+void encode_record(const JournalRecord& record, std::vector<std::uint8_t>& bytes)
+{
+    Writer out(bytes, record_size(record.old_sums.size()));
+    put_fields(out, record);
     out.word(digest_of(out.written()));
 }
 

@@ -1,14 +1,9 @@
 // A journal that is not this run's: left by another command line, describing a file that has
-// changed since, or not a journal at all. The run is refused before it writes anything, with
-// lines that say which journal it is and how to finish or give up the run it records.
+// changed since, or not a journal at all. The run is refused before it writes anything.
 #pragma once
-
-#include "core/failures/call_site.h"
 
 namespace vrlx {
 
-class Console;
-class Journal;
 class PenList;
 struct JournalRecord;
 
@@ -19,9 +14,5 @@ enum class JournalMismatch { none, other_run, other_file };
 JournalMismatch mismatch_between(const JournalRecord& found, const JournalRecord& run, const PenList& pens);
 
 enum class JournalRefusal { other_run, other_file, unusable };
-
-// Prints why and raises 70 ("Permission denied"), as for a file another run holds.
-[[noreturn]] void refuse_journal(Console& console, JournalRefusal why, const Journal& journal,
-                                 CallSite site = CallSite::current());
 
 } // namespace vrlx

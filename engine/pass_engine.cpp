@@ -4,14 +4,12 @@
 // first to be durable.
 #include "engine/pass_engine.h"
 
+#include "ciphers/stretch_transform.h"
 #include "core/failures/run_time_failure.h"
-#include "core/files/block_file.h"
+#include "core/files/data_file.h"
 #include "core/platform/interruption.h"
-#include "core/tool/pen_list.h"
 #include "engine/checksums.h"
 #include "engine/journal.h"
-#include "engine/progress_glyphs.h"
-#include "engine/stretch_transform.h"
 
 #include <algorithm>
 #include <array>
@@ -21,27 +19,81 @@ namespace vrlx {
 
 namespace {
 
-std::int64_t position_of(std::uint64_t offset)
+// One read per stretch of `bytes`, which start at `position`.
+void read_zone(DataFile& file, std::size_t stretch_size, std::uint64_t position, std::span<std::uint8_t> bytes)
 {
-    return static_cast<std::int64_t>(offset) + 1;
+    for (std::size_t begin = 0; begin < bytes.size(); begin += stretch_size) {
+        const auto stretch = bytes.subspan(begin, std::min(stretch_size, bytes.size() - begin));
+        file.read_existing(position + begin, stretch);
+    }
 }
 
 } // namespace
 
-PassEngine::PassEngine(BlockFile& files, Console& console, SweepSizes sizes)
-    : m_files(files)
-    , m_console(console)
-    , m_sizes(sizes)
+std::optional<ResumePoint> ResumePoint::find(DataFile& file, const JournalRecord& latest, SweepSizes sizes,
+                                             StretchTransform& transform)
+{
+    ResumePoint point(sizes.zone);
+    if (latest.position > 0) {
+        const auto before = point.m_buffer.first(sizes.zone);
+        read_zone(file, sizes.stretch, latest.position - sizes.zone, before);
+        if (digest_of(before) != latest.previous_digest)
+            return std::nullopt;
+    }
+    point.m_position = latest.position;
+    point.m_size = zone_length(latest);
+    point.m_key_index = latest.key_index;
+    const auto bytes = point.m_buffer.first(static_cast<std::size_t>(point.m_size));
+    read_zone(file, sizes.stretch, point.m_position, bytes);
+    // A sector whose checksum is not the old one was rewritten before the stop: it keeps its
+    // bytes, and only its key values are counted, by transforming a copy.
+    std::uint64_t key_index = point.m_key_index;
+    std::array<std::uint8_t, kSectorSize> copy;
+    for (std::size_t index = 0; index < latest.old_sums.size(); ++index) {
+        const auto sector =
+            bytes.subspan(index * kSectorSize, std::min<std::size_t>(kSectorSize, bytes.size() - index * kSectorSize));
+        const auto scratch = std::span(copy).first(sector.size());
+        std::copy(sector.begin(), sector.end(), scratch.begin());
+        const std::uint64_t after = transform.transform(scratch, key_index);
+        if (digest_of(sector) == latest.old_sums[index])
+            std::copy(scratch.begin(), scratch.end(), sector.begin());
+        key_index = after;
+    }
+    if (digest_of(bytes) != latest.zone_digest)
+        return std::nullopt;
+    point.m_key_after = key_index;
+    point.m_digest = latest.zone_digest;
+    return point;
+}
+
+PassEngine::PassEngine(DataFile& file, SweepSizes sizes) : m_file(file), m_sizes(sizes)
 {
     assert(sizes.zone % kSectorSize == 0 && sizes.zone > 0 && sizes.zone <= kLargestZone);
     assert(sizes.stretch % kSectorSize == 0 && sizes.stretch > 0 && sizes.stretch <= sizes.zone);
 }
 
-void PassEngine::record_in(Journal& journal, const JournalRecord& run, Interruption& interruption)
+PassEngine::PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, const JournalRecord& run,
+                       Interruption& interruption)
+    : PassEngine(file, sizes)
 {
     m_journal = &journal;
     m_interruption = &interruption;
     m_record = run;
+}
+
+PassEngine::PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, ResumePoint resume,
+                       Interruption& interruption)
+    : PassEngine(file, sizes, journal, journal.latest(), interruption)
+{
+    m_buffer.emplace(std::move(resume.m_buffer));
+    m_resumed = Zone{.position = resume.m_position,
+                     .size = resume.m_size,
+                     .key_index = resume.m_key_index,
+                     .key_after = resume.m_key_after,
+                     .digest = resume.m_digest};
+    m_start_previous_digest = journal.latest().previous_digest;
+    m_start_position = resume.m_position;
+    m_start_key_index = resume.m_key_index;
 }
 
 void PassEngine::skip_to(std::uint64_t position, std::uint64_t key_index)
@@ -57,63 +109,19 @@ std::span<std::uint8_t> PassEngine::buffer(std::uint64_t size)
     return m_buffer->first(static_cast<std::size_t>(size));
 }
 
-void PassEngine::read_zone(int file_number, std::uint64_t position, std::span<std::uint8_t> bytes)
-{
-    for (std::size_t begin = 0; begin < bytes.size(); begin += m_sizes.stretch) {
-        const auto stretch = bytes.subspan(begin, std::min(m_sizes.stretch, bytes.size() - begin));
-        m_files.read_existing(file_number, position_of(position + begin), stretch);
-    }
-}
-
-void PassEngine::write_zone(int file_number, const Zone& zone)
+void PassEngine::write_zone(const Zone& zone)
 {
     const auto bytes = buffer(zone.size);
     for (std::size_t begin = 0; begin < bytes.size(); begin += m_sizes.stretch) {
         const auto stretch = bytes.subspan(begin, std::min(m_sizes.stretch, bytes.size() - begin));
-        m_files.write_at(file_number, position_of(zone.position + begin), stretch);
+        m_file.write(zone.position + begin, stretch);
         if (journalled())
-            m_files.start_writeback(file_number, position_of(zone.position + begin), stretch.size());
+            m_file.start_writeback(zone.position + begin, stretch.size());
     }
 }
 
-bool PassEngine::resume(int file_number, StretchTransform& transform)
-{
-    const JournalRecord& found = m_journal->latest();
-    if (found.position > 0) {
-        const auto before = buffer(m_sizes.zone);
-        read_zone(file_number, found.position - m_sizes.zone, before);
-        if (digest_of(before) != found.previous_digest)
-            return false;
-    }
-    Zone zone{.position = found.position, .size = zone_length(found), .key_index = found.key_index};
-    const auto bytes = buffer(zone.size);
-    read_zone(file_number, zone.position, bytes);
-    // A sector whose checksum is not the old one was rewritten before the stop: it keeps its
-    // bytes, and only its key values are counted, by transforming a copy.
-    std::uint64_t key_index = zone.key_index;
-    std::array<std::uint8_t, kSectorSize> copy;
-    for (std::size_t index = 0; index < found.old_sums.size(); ++index) {
-        const auto sector =
-            bytes.subspan(index * kSectorSize, std::min<std::size_t>(kSectorSize, bytes.size() - index * kSectorSize));
-        const auto scratch = std::span(copy).first(sector.size());
-        std::copy(sector.begin(), sector.end(), scratch.begin());
-        const std::uint64_t after = transform.transform(scratch, key_index);
-        if (digest_of(sector) == found.old_sums[index])
-            std::copy(scratch.begin(), scratch.end(), sector.begin());
-        key_index = after;
-    }
-    if (digest_of(bytes) != found.zone_digest)
-        return false;
-    zone.key_after = key_index;
-    zone.digest = found.zone_digest;
-    m_resumed = zone;
-    m_start_previous_digest = found.previous_digest;
-    skip_to(zone.position, zone.key_index);
-    return true;
-}
-
-PassEngine::Zone PassEngine::prepare(int file_number, std::uint64_t length, std::uint64_t position,
-                                     std::uint64_t key_index, StretchTransform& transform)
+PassEngine::Zone PassEngine::prepare(std::uint64_t length, std::uint64_t position, std::uint64_t key_index,
+                                     StretchTransform& transform)
 {
     Zone zone{.position = position,
               .size = std::min<std::uint64_t>(m_sizes.zone, length - position),
@@ -127,7 +135,7 @@ PassEngine::Zone PassEngine::prepare(int file_number, std::uint64_t length, std:
     // Stretch by stretch, so that each is summed and transformed while it is in the caches.
     for (std::size_t begin = 0; begin < bytes.size(); begin += m_sizes.stretch) {
         const auto stretch = bytes.subspan(begin, std::min(m_sizes.stretch, bytes.size() - begin));
-        m_files.read_existing(file_number, position_of(position + begin), stretch);
+        m_file.read_existing(position + begin, stretch);
         if (journalled())
             sector_sums(stretch, std::span(m_record.old_sums).subspan(begin / kSectorSize, sectors_in(stretch.size())));
         zone.key_after = transform.transform(stretch, zone.key_after);
@@ -148,11 +156,10 @@ void PassEngine::record(const Zone& zone, std::uint64_t previous_digest)
     m_journal->write(m_record);
 }
 
-SweepEnd PassEngine::run_passes(int file_number, const PenList& pens, StretchTransform& transform)
+SweepEnd PassEngine::run_passes(StretchTransform& transform, SweepProgress& progress)
 {
-    const std::uint64_t length = m_files.length(file_number);
-    ProgressGlyphs glyphs(m_console, length, pens.count());
-    glyphs.show_done(m_start_position);
+    const std::uint64_t length = m_file.length();
+    progress.bytes_done(m_start_position);
     if (m_start_position >= length)
         return SweepEnd::finished;
 
@@ -160,26 +167,26 @@ SweepEnd PassEngine::run_passes(int file_number, const PenList& pens, StretchTra
     if (m_resumed) {
         zone = *m_resumed;
     } else {
-        zone = prepare(file_number, length, m_start_position, m_start_key_index, transform);
+        zone = prepare(length, m_start_position, m_start_key_index, transform);
         if (journalled())
             record(zone, m_start_previous_digest);
     }
     for (;;) {
         // Another process may cut the file short at any time; the sweep never writes past its
         // end, where the bytes written would make a file that never was.
-        if (m_files.length(file_number) < zone.position + zone.size)
+        if (m_file.length() < zone.position + zone.size)
             throw RunTimeFailure(kFailurePermissionDenied);
-        write_zone(file_number, zone);
+        write_zone(zone);
         const std::uint64_t done = zone.position + zone.size;
         std::optional<Zone> next;
         if (done < length)
-            next = prepare(file_number, length, done, zone.key_after, transform);
+            next = prepare(length, done, zone.key_after, transform);
         if (journalled())
-            m_files.synchronise(file_number);
-        glyphs.show_done(done);
+            m_file.synchronise();
+        progress.bytes_done(done);
         if (!next) {
             // A file that grew or shrank meanwhile was changed by someone else during the run.
-            if (m_files.length(file_number) != length)
+            if (m_file.length() != length)
                 throw RunTimeFailure(kFailurePermissionDenied);
             return SweepEnd::finished;
         }

@@ -2,12 +2,7 @@
 // all passes at once and written once, so a run costs one read and one write of the file
 // whatever the number of pens, and memory stays one zone whatever the file's size.
 //
-// With a journal the sweep survives a crash at any moment. Before a zone (a few stretches) is
-// written, a record naming it, with a checksum of each of its sectors as they were, is
-// durable; the zone is durable before the next record moves past it. So everything before
-// the zone is done, everything after it untouched, and in the zone each sector tells by its
-// checksum whether it was rewritten. A request to stop ends the sweep once a zone is
-// durable, where the same command line finishes the run.
+// With a journal the sweep survives a crash at any moment; engine/file_rewrite.h says how.
 #pragma once
 
 #include "engine/checksums.h"
@@ -20,11 +15,9 @@
 
 namespace vrlx {
 
-class BlockFile;
-class Console;
+class DataFile;
 class Interruption;
 class Journal;
-class PenList;
 class StretchTransform;
 
 // Both multiples of 512, the stretch no larger than the zone, the zone no larger than
@@ -39,28 +32,56 @@ struct SweepSizes {
 
 enum class SweepEnd { finished, interrupted };
 
+// How far a sweep has come: `done` bytes from the start of the file are rewritten by every
+// pass (and durable, with a journal).
+class SweepProgress {
+public:
+    virtual ~SweepProgress() = default;
+    virtual void bytes_done(std::uint64_t done) = 0;
+};
+
+// Where a stopped run goes on: the zone of the journal's latest record, read back and
+// finished in a buffer of its own, ready to be written.
+class ResumePoint {
+public:
+    // The zone before the record's must hold what the record says it was rewritten to, and the
+    // record's zone, once each sector whose checksum is still the old one is transformed, what
+    // the record says the whole zone becomes. Nullopt, with nothing written, when the file does
+    // not hold that.
+    static std::optional<ResumePoint> find(DataFile& file, const JournalRecord& latest, SweepSizes sizes,
+                                           StretchTransform& transform);
+
+private:
+    friend class PassEngine;
+    explicit ResumePoint(std::size_t zone_size) : m_buffer(zone_size) {}
+
+    StretchBuffer m_buffer;
+    std::uint64_t m_position = 0;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_key_index = 0;
+    std::uint64_t m_key_after = 0;
+    std::uint64_t m_digest = 0;
+};
+
+// One sweep over `file`, which it neither opens nor closes.
 class PassEngine {
 public:
-    PassEngine(BlockFile& files, Console& console, SweepSizes sizes = {});
+    // A fresh sweep with no journal, so not crash safe.
+    explicit PassEngine(DataFile& file, SweepSizes sizes = {});
+    // A fresh sweep made crash safe: every zone recorded in `journal` before it is written,
+    // each record saying of the run what `run` says (tool, mode, pens, file, length, zone
+    // size), and a stop at a request once a zone is durable.
+    PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, const JournalRecord& run,
+               Interruption& interruption);
+    // Goes on from `resume`, found against `journal`'s latest record, recording as it did.
+    PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, ResumePoint resume, Interruption& interruption);
 
-    // Makes the sweep crash safe: every zone recorded in `journal` before it is written, each
-    // record saying of the run what `run` says (tool, mode, pens, file, length, zone size),
-    // and a stop at a request once a zone is durable.
-    void record_in(Journal& journal, const JournalRecord& run, Interruption& interruption);
-
-    // Goes on from the journal's latest record: the zone before its zone must hold what the
-    // record says it was rewritten to, and the zone, once each sector whose checksum is still
-    // the old one is transformed, what the record says the whole zone becomes. False, with
-    // nothing written, when the file does not hold that.
-    bool resume(int file_number, StretchTransform& transform);
-
-    // Counts everything before `position` as done, for a sweep that goes on where an earlier
-    // one stopped; `key_index` is that of the byte at `position`.
+    // Counts everything before `position` as done, for an unjournalled sweep that goes on
+    // where an earlier one stopped; `key_index` is that of the byte at `position`.
     void skip_to(std::uint64_t position, std::uint64_t key_index);
 
-    // Every pass of `pens` over the file, or over what is left of it, with its progress glyphs.
-    // The file must already be open for binary access; it is neither opened nor closed here.
-    SweepEnd run_passes(int file_number, const PenList& pens, StretchTransform& transform);
+    // Every pass over the file, or over what is left of it, all at once.
+    SweepEnd run_passes(StretchTransform& transform, SweepProgress& progress);
 
 private:
     struct Zone {
@@ -73,17 +94,13 @@ private:
 
     bool journalled() const { return m_journal != nullptr; }
     std::span<std::uint8_t> buffer(std::uint64_t size);
-    // One read per stretch of `bytes`, which start at `position`.
-    void read_zone(int file_number, std::uint64_t position, std::span<std::uint8_t> bytes);
     // One write per stretch, each handed on to storage at once.
-    void write_zone(int file_number, const Zone& zone);
+    void write_zone(const Zone& zone);
     // Reads the zone at `position` and transforms it, taking the sums the journal needs.
-    Zone prepare(int file_number, std::uint64_t length, std::uint64_t position, std::uint64_t key_index,
-                 StretchTransform& transform);
+    Zone prepare(std::uint64_t length, std::uint64_t position, std::uint64_t key_index, StretchTransform& transform);
     void record(const Zone& zone, std::uint64_t previous_digest);
 
-    BlockFile& m_files;
-    Console& m_console;
+    DataFile& m_file;
     SweepSizes m_sizes;
     std::optional<StretchBuffer> m_buffer;
     DigestStream m_digest; // of the zone being prepared, as rewritten

@@ -11,6 +11,7 @@
 // standard input, bit 3 standard output writing into FILE.DAT), columns and rows of that terminal, the length of the
 // command tail in two bytes, the command tail (its byte 0 splits it into arguments), then the data file's bytes.
 #include "binary_tool/binary_tool.h"
+#include "ciphers/run_kind.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/output_guard.h"
 #include "core/numbers/number_reader.h"
@@ -132,7 +133,7 @@ Passes passes_of(const Input& input)
         if (input.tool == Tool::text) {
             pen = std::bit_cast<float>(std::bit_cast<std::uint32_t>(pen) & 0x7FFFFFFFu);
             if (pen == 0.0f || pen == 1.0f)
-                pen = text_tool::kReplacementPen;
+                pen = kReplacementPen;
         }
         passes.patterns.push_back(std::bit_cast<std::uint32_t>(pen));
     }

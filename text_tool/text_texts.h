@@ -4,8 +4,6 @@
 #include "core/tool/build_identity.h"
 
 #include <array>
-#include <bit>
-#include <cstdint>
 #include <string_view>
 
 namespace vrlx::text_tool {
@@ -40,9 +38,5 @@ inline constexpr std::string_view kTooManyPens = "Too many PENs. Encryption abor
 inline constexpr std::string_view kCannotFind = "Vorlix can't find ";
 inline constexpr std::string_view kCannotUnderstand = "Vorlix can't understand ";
 inline constexpr std::string_view kUnpardonableError = "You have committed unpardonable error #";
-
-// Stands in for every pen whose magnitude is 0 or 1: e rounded to single precision
-// (2.718282), fixed by its pattern so that every build agrees.
-inline constexpr float kReplacementPen = std::bit_cast<float>(std::uint32_t{0x402DF854});
 
 } // namespace vrlx::text_tool

@@ -2,6 +2,7 @@
 // pens folded to their magnitudes.
 #include "text_tool/text_tool.h"
 
+#include "ciphers/run_kind.h"
 #include "core/console/console.h"
 #include "core/failures/failure_report.h"
 #include "core/failures/failure_trap.h"
@@ -16,29 +17,17 @@
 #include "core/tool/pen_list.h"
 #include "core/tool/pen_words.h"
 #include "core/tool/program_end.h"
-#include "engine/file_rewrite.h"
+#include "legacy/legacy_rewrite.h"
 #include "text_tool/command_echo.h"
-#include "text_tool/text_stretch.h"
 #include "text_tool/text_texts.h"
 
-#include <bit>
 #include <cstdint>
 
 namespace vrlx {
 
 using namespace text_tool;
 
-namespace {
-
-// Only the sign bit changes, as for every negation and magnitude here.
-float magnitude(float value)
-{
-    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(value) & 0x7FFFFFFFu);
-}
-
-} // namespace
-
-int run_text_tool(Platform& platform)
+int run_text_tool(Platform& platform, SweepSizes sizes)
 {
     Console console(platform.terminal);
     BlockFile files(platform.file_system);
@@ -90,14 +79,12 @@ int run_text_tool(Platform& platform)
                 console.print_text(kTooManyPens, LineEnd::with);
                 return kExitRefused;
             }
-            const float pen = magnitude(to_single(read_number(words.next())));
-            pens.add(pen == 1.0f || pen == 0.0f ? kReplacementPen : pen);
+            pens.add(*pen_for_run(CipherFormat::text, to_single(read_number(words.next()))));
         } while (!words.done());
 
-        const bool encrypt = text_compare(mode, "E") == 0;
-        TextStretchTransform transform(encrypt ? TextMode::encrypt : TextMode::decrypt, pens);
-        return rewrite_file(console, files, platform, file_name, checked, {"VRLXT", encrypt ? "E" : "D"}, pens,
-                            kNoticeBlock, transform, sweep_sizes(platform));
+        const RunKind kind{CipherFormat::text, text_compare(mode, "E") == 0 ? Direction::encrypt : Direction::decrypt};
+        return rewrite_legacy_file(console, files, platform, file_name, checked, kind, pens, kNoticeBlock,
+                                   *make_stretch_transform(kind, pens), sizes);
     } catch (const RunTimeFailure& failure) {
         return end_after_failure(console, files, platform.terminal, kFailurePlace, failure);
     }

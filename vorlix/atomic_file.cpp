@@ -44,7 +44,8 @@ std::string name_of(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-AtomicFile::AtomicFile(OutputFiles& files, std::string path, Replacing replacing)
+AtomicFile::AtomicFile(OutputFiles& files, std::string path, Replacing replacing,
+                       std::optional<std::uint32_t> permissions)
     : m_files(files)
     , m_path(std::move(path))
     , m_replacing(replacing)
@@ -57,6 +58,12 @@ AtomicFile::AtomicFile(OutputFiles& files, std::string path, Replacing replacing
         if (created.error != FileError::none)
             throw file_failure(m_path, created.error, FileOperation::open_binary, "cannot create a file beside it");
         m_handle = created.handle;
+        if (!permissions)
+            return;
+        if (const auto error = m_files.set_permissions(m_handle, *permissions); error != FileError::none) {
+            discard();
+            throw file_failure(m_path, error, FileOperation::open_binary, "cannot give the new file its mode");
+        }
         return;
     }
     throw VorlixFailure(kFailureFileAlreadyExists, m_path, "cannot find a free temporary name beside it");

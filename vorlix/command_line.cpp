@@ -3,12 +3,15 @@
 #include "vorlix/command_line.h"
 
 #include "core/platform/standard_streams.h"
+#include "vorlix/command_suggestion.h"
 #include "vorlix/input_source.h"
+#include "vorlix/output_names.h"
 #include "vorlix/vorlix_failure.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace vrlx {
@@ -23,14 +26,16 @@ constexpr const char* kDescription =
 constexpr const char* kPenNote =
     "Pens are asked for at the terminal, without echo, one per line; an empty line ends the\n"
     "list (encrypt asks twice). For scripts: --pen-file FILE, one pen per line, - for\n"
-    "standard input. Each pen is read exactly as the legacy tools read it.";
+    "standard input, or --pen-fd N. Each pen is read as the legacy tools read it, and a pen\n"
+    "with anything after its number is refused.";
 
 constexpr const char* kConvertFooter = "Examples:\n"
                                        "  vorlix decrypt report.vrx -o report.txt\n"
                                        "  vorlix decrypt --text letter.txt | less\n"
                                        "  printf '1234.5\\n' | vorlix decrypt --pen-file - SAMPLE.VRX\n"
                                        "  vorlix encrypt --text --in-place notes.txt\n"
-                                       "  vorlix decrypt --output-dir plain/ *.vrx";
+                                       "  vorlix decrypt --output-dir plain/ *.vrx\n"
+                                       "  vorlix decrypt -o - old.vrx | age -r RECIPIENT > old.age";
 
 constexpr const char* kRecoverFooter =
     "This works for a file encrypted with ONE pen only. With two or more pens the search\n"
@@ -46,13 +51,18 @@ struct Parsed {
     std::string output;
     std::string output_directory;
     std::string pen_file;
+    int pen_descriptor = -1;
+    std::string suffix;
     std::string crib;
     bool text = false;
     bool in_place = false;
     bool force = false;
+    bool check = false;
     bool quiet = false;
     int top = 5;
 };
+
+constexpr std::array<std::string_view, 3> kCommands{"decrypt", "encrypt", "recover"};
 
 void add_convert(CLI::App& app, const std::string& name, const std::string& description, Parsed& parsed)
 {
@@ -61,19 +71,35 @@ void add_convert(CLI::App& app, const std::string& name, const std::string& desc
     command->add_option("INPUT", parsed.inputs, "files to read; - for standard input")->required()->type_name("FILE");
     command->add_flag("--text", parsed.text, "the text format of VRLXT (without it: the binary format of VRLX)");
     auto* output =
-        command->add_option("-o,--output", parsed.output, "write the result to this new file")->type_name("OUT");
+        command->add_option("-o,--output", parsed.output, "write the result to this new file; - for standard output")
+            ->type_name("OUT");
     auto* directory = command
                           ->add_option("--output-dir", parsed.output_directory,
-                                       "write each result under its own name into this directory")
+                                       "write each result into this directory, named by --suffix")
                           ->type_name("DIR");
     auto* in_place =
         command->add_flag("--in-place", parsed.in_place, "rewrite each INPUT in place, as the legacy tools do");
     output->excludes(directory)->excludes(in_place);
     directory->excludes(in_place);
-    command->add_flag("-f,--force", parsed.force, "replace an existing output file");
     command
-        ->add_option("--pen-file", parsed.pen_file, "read the pens from this file, one per line; - for standard input")
-        ->type_name("FILE");
+        ->add_option("--suffix", parsed.suffix,
+                     "with --output-dir: added on encrypt, taken off on decrypt (default .vrx, with --text .vrt)")
+        ->type_name("SUFFIX");
+    command->add_flag("-f,--force", parsed.force,
+                      "replace an existing output file; with --text, accept losing the eighth bit of each byte");
+    auto* pen_file = command
+                         ->add_option("--pen-file", parsed.pen_file,
+                                      "read the pens from this file, one per line; - for standard input")
+                         ->type_name("FILE");
+    auto* pen_descriptor = command
+                               ->add_option("--pen-fd", parsed.pen_descriptor,
+                                            "read the pens, one per line, from this open file descriptor")
+                               ->type_name("N")
+                               ->check(CLI::NonNegativeNumber);
+    pen_file->excludes(pen_descriptor);
+    if (name == "decrypt")
+        command->add_flag("--check", parsed.check,
+                          "fail when the result does not look like text or a known file type (a wrong pen)");
     command->add_flag("-q,--quiet", parsed.quiet, "no progress bar");
 }
 
@@ -111,10 +137,16 @@ ConvertOptions convert_options(const CLI::App& command, const Parsed& parsed, Di
     options.inputs = parsed.inputs;
     options.replacing = parsed.force ? Replacing::allowed : Replacing::refused;
     options.quietness = parsed.quiet ? Quietness::quiet : Quietness::normal;
+    options.eighth_bit = parsed.force ? EighthBit::dropped : EighthBit::refused;
+    options.checking = parsed.check ? ResultChecking::required : ResultChecking::hint;
     if (command.count("--pen-file") > 0)
         options.pen_file = parsed.pen_file;
+    if (command.count("--pen-fd") > 0)
+        options.pen_descriptor = parsed.pen_descriptor;
     if (parsed.in_place) {
         options.placement = Placement::in_place;
+    } else if (command.count("--output") > 0 && names_standard_output(parsed.output)) {
+        options.placement = Placement::standard_output;
     } else if (command.count("--output") > 0) {
         options.placement = Placement::output_file;
         options.output = parsed.output;
@@ -135,8 +167,15 @@ ConvertOptions convert_options(const CLI::App& command, const Parsed& parsed, Di
         throw usage_failure(name, "standard input (-) has no name to write under in --output-dir");
     if (reads_standard_input && options.pen_file == std::string(kStandardInputArgument))
         throw usage_failure(name, "standard input (-) cannot hold both the pens and the data");
-    if (options.placement == Placement::in_place && parsed.force)
-        throw usage_failure(name, "--force has no meaning with --in-place");
+    if (reads_standard_input && options.pen_descriptor == 0)
+        throw usage_failure(name, "standard input (descriptor 0) cannot hold both the pens and the data");
+    if (options.placement == Placement::in_place && parsed.force && options.format == CipherFormat::binary)
+        throw usage_failure(name, "--force has no meaning with --in-place in the binary format");
+    if (command.count("--suffix") > 0 && options.placement != Placement::output_directory)
+        throw usage_failure(name, "--suffix names the files of --output-dir, and is given without it");
+    if (parsed.suffix.find('/') != std::string::npos)
+        throw usage_failure(name, "the suffix holds a '/'");
+    options.suffix = command.count("--suffix") > 0 ? parsed.suffix : default_suffix(options.format);
     if ((options.placement == Placement::output_file || options.placement == Placement::output_directory) &&
         options.output.empty())
         throw usage_failure(name, "the output name is empty");
@@ -160,6 +199,12 @@ RecoverOptions recover_options(const CLI::App& command, const Parsed& parsed)
 
 } // namespace
 
+bool names_standard_output(const std::string& output)
+{
+    constexpr std::array<std::string_view, 4> kNames{"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"};
+    return std::ranges::count(kNames, output) > 0;
+}
+
 Command parse_command_line(const std::vector<std::string>& arguments, StandardStreams& streams)
 {
     Parsed parsed;
@@ -170,6 +215,12 @@ Command parse_command_line(const std::vector<std::string>& arguments, StandardSt
     add_convert(app, "decrypt", "decrypt files (in the binary format the same as encrypt)", parsed);
     add_convert(app, "encrypt", "encrypt files (in the binary format the same as decrypt)", parsed);
     add_recover(app, parsed);
+
+    // CLI11 would say only that a command is required.
+    if (arguments.empty())
+        throw usage_failure("usage", "a command is required: decrypt, encrypt or recover");
+    if (const auto detail = unknown_command_detail(arguments.front(), kCommands))
+        throw usage_failure(arguments.front(), *detail);
 
     try {
         std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());

@@ -1,5 +1,9 @@
 // A stream of any length goes through in fixed pieces: the stretch transform takes each
 // piece with the key index it starts at, so memory does not grow with the file.
+//
+// Several inputs are a batch, as a compressor's: one that fails is reported and the rest go
+// on; the run then fails, naming the inputs done and those not, so that the next command
+// can leave out what is done (in place, a second run would undo it in the binary format).
 #include "vorlix/convert_command.h"
 
 #include "core/platform/file_system.h"
@@ -8,10 +12,14 @@
 #include "core/platform/standard_streams.h"
 #include "vorlix/atomic_file.h"
 #include "vorlix/command_line.h"
+#include "vorlix/direct_output.h"
 #include "vorlix/in_place.h"
 #include "vorlix/input_source.h"
+#include "vorlix/output_names.h"
 #include "vorlix/pen_source.h"
 #include "vorlix/progress_bar.h"
+#include "vorlix/result_check.h"
+#include "vorlix/seven_bit_check.h"
 #include "vorlix/standard_output_sink.h"
 #include "vorlix/vorlix_failure.h"
 #include "vorlix/vorlix_platform.h"
@@ -26,14 +34,29 @@ namespace {
 
 constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
+enum class OutputKind { standard_output, new_file, existing_device, in_place };
+
 struct Job {
     std::string input;
-    std::string output{}; // empty for standard output and in place
+    OutputKind kind = OutputKind::standard_output;
+    std::string output{}; // as named, for messages
+    std::string target{}; // where the bytes go once links are followed
+    std::optional<std::uint32_t> permissions{};
+    std::pair<std::uint64_t, std::uint64_t> identity{}; // of the input, for in_place
+    FoundFile checked{}; // in place: the file the rewrite must reach
 };
 
 bool same_file(const PathStatus& a, const PathStatus& b)
 {
     return a.kind != PathKind::missing && b.kind != PathKind::missing && a.device == b.device && a.inode == b.inode;
+}
+
+// The input's own permissions, without set-user and set-group bits.
+std::optional<std::uint32_t> input_permissions(OutputFiles& files, const std::string& input)
+{
+    if (input == kStandardInputArgument)
+        return std::nullopt;
+    return files.status(input).permissions & 0777;
 }
 
 void check_input(OutputFiles& files, const std::string& input)
@@ -52,36 +75,40 @@ void check_input(OutputFiles& files, const std::string& input)
                             "not a regular file; give its contents on standard input as -");
 }
 
-// The engine opens the file itself; opening it here first gives the host's own words for
-// a file that cannot be rewritten, and sees a run that is rewriting it already.
-void check_rewritable(FileSystem& file_system, const std::string& input)
+// Where the result goes: a symbolic link is followed, so the new file takes the place of
+// what it points to and the link stays; a device or FIFO is written as it is, through the
+// name given, which also serves the links the kernel makes of /dev/stdout.
+void place_output(OutputFiles& files, Job& job, Replacing replacing)
 {
-    const auto opened = file_system.open(input, {.access = FileAccess::read_write});
-    if (opened.error != FileError::none)
-        throw file_failure(input, opened.error, FileOperation::open_binary, "cannot be rewritten");
-    const auto locked = file_system.lock_exclusive(opened.handle);
-    file_system.close(opened.handle);
-    if (locked == FileError::locked_elsewhere)
-        throw VorlixFailure(kFailurePermissionDenied, input, "is being rewritten by another run");
-}
-
-void check_output(OutputFiles& files, const Job& job, Replacing replacing)
-{
-    const auto directory = files.status(directory_of(job.output));
-    if (directory.kind != PathKind::directory)
-        throw file_failure(job.output,
-                           directory.kind == PathKind::missing ? FileError::no_such_entry : FileError::not_a_directory,
-                           FileOperation::open_binary, "cannot create it");
-    const auto target = files.status(job.output);
+    const auto named = files.status(job.output);
+    if (named.error == FileError::none && named.kind == PathKind::other) {
+        job.kind = OutputKind::existing_device;
+        return;
+    }
+    const auto resolved = files.resolve_links(job.output);
+    if (resolved.error != FileError::none)
+        throw file_failure(job.output, resolved.error, FileOperation::open_binary);
+    job.target = resolved.path;
+    const auto target = files.status(job.target);
     if (target.error != FileError::none)
         throw file_failure(job.output, target.error, FileOperation::open_binary);
     if (target.kind == PathKind::directory)
         throw file_failure(job.output, FileError::is_a_directory, FileOperation::open_binary);
+    job.kind = OutputKind::new_file;
+    const auto directory = files.status(directory_of(job.target));
+    if (directory.kind != PathKind::directory)
+        throw file_failure(job.output,
+                           directory.kind == PathKind::missing ? FileError::no_such_entry : FileError::not_a_directory,
+                           FileOperation::open_binary, "cannot create it");
     if (job.input != kStandardInputArgument && same_file(target, files.status(job.input)))
         throw VorlixFailure(kFailureFileAlreadyExists, job.output,
                             "is the input itself; use --in-place to rewrite a file in place");
-    if (target.kind != PathKind::missing && replacing == Replacing::refused)
+    if (target.kind == PathKind::missing)
+        return;
+    if (replacing == Replacing::refused)
         throw VorlixFailure(kFailureFileAlreadyExists, job.output, "already exists; use --force to replace it");
+    // Replacing a file never makes its contents readable by more people than could read it.
+    job.permissions = target.permissions & job.permissions.value_or(0777);
 }
 
 std::string joined(const std::string& directory, const std::string& name)
@@ -91,107 +118,289 @@ std::string joined(const std::string& directory, const std::string& name)
     return directory + "/" + name;
 }
 
-std::vector<Job> planned_jobs(const ConvertOptions& options, VorlixPlatform& platform)
+// The input through the text format's check, before any pen is asked for.
+void check_seven_bits(const std::string& input, VorlixPlatform& platform)
 {
-    std::vector<Job> jobs;
-    if (options.placement == Placement::output_directory) {
-        const auto status = platform.output_files.status(options.output);
-        if (status.kind != PathKind::directory)
-            throw file_failure(options.output,
-                               status.kind == PathKind::missing ? FileError::no_such_entry : FileError::not_a_directory,
-                               FileOperation::find_directory);
-    }
-    std::set<std::string> outputs;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> rewritten;
-    for (const auto& input : options.inputs) {
-        Job job{.input = input};
-        if (options.placement == Placement::output_file)
-            job.output = options.output;
-        else if (options.placement == Placement::output_directory)
-            job.output = joined(options.output, name_of(input));
-        check_input(platform.output_files, input);
-        if (options.placement == Placement::in_place) {
-            check_rewritable(platform.file_system, input);
-            // Twice in place would be every pass twice: in the binary format no change at all.
-            const auto status = platform.output_files.status(input);
-            if (!rewritten.insert({status.device, status.inode}).second)
-                throw VorlixFailure(kFailureFileAlreadyExists, input, "is named twice; it would be rewritten twice");
-        }
-        if (!job.output.empty()) {
-            if (!outputs.insert(job.output).second)
-                throw VorlixFailure(kFailureFileAlreadyExists, job.output, "would be written twice, from two inputs");
-            check_output(platform.output_files, job, options.replacing);
-        }
-        jobs.push_back(job);
-    }
-    return jobs;
+    InputSource source(input, platform.file_system, platform.streams, platform.interruption);
+    SevenBitCheck check(input);
+    std::vector<std::uint8_t> piece(kPieceSize);
+    for (std::size_t count = source.read(piece); count > 0; count = source.read(piece))
+        check.check({piece.data(), count});
 }
 
-void convert_stream(InputSource& input, OutputSink& sink, StretchTransform& transform, ProgressBar& progress)
+void check_output_directory(const ConvertOptions& options, VorlixPlatform& platform)
+{
+    if (options.placement != Placement::output_directory)
+        return;
+    const auto status = platform.output_files.status(options.output);
+    if (status.kind != PathKind::directory)
+        throw file_failure(options.output,
+                           status.kind == PathKind::missing ? FileError::no_such_entry : FileError::not_a_directory,
+                           FileOperation::find_directory);
+}
+
+// A binary result is never text, so a terminal would refuse it after the pens were typed.
+void check_terminal(const ConvertOptions& options, VorlixPlatform& platform)
+{
+    if (options.placement == Placement::standard_output && options.format == CipherFormat::binary &&
+        options.direction == Direction::encrypt && platform.streams.is_terminal(StandardStream::output))
+        throw VorlixFailure(kFailureRefusedOutput, "standard output",
+                            "is a terminal, and an encrypted file is not text; use -o FILE or redirect it");
+}
+
+class Planner {
+public:
+    Planner(const ConvertOptions& options, VorlixPlatform& platform) : m_options(options), m_platform(platform) {}
+
+    Job plan(const std::string& input)
+    {
+        Job job{.input = input};
+        check_input(m_platform.output_files, input);
+        job.permissions = input_permissions(m_platform.output_files, input);
+        if (m_options.format == CipherFormat::text && m_options.eighth_bit == EighthBit::refused &&
+            input != kStandardInputArgument)
+            check_seven_bits(input, m_platform);
+        if (m_options.placement == Placement::in_place) {
+            job.kind = OutputKind::in_place;
+            // Opening the file here first gives the host's own words for a file that cannot
+            // be rewritten, and sees a run that is rewriting it already.
+            job.checked = check_rewritable(m_platform.file_system, input);
+            const auto status = m_platform.output_files.status(input);
+            job.identity = {status.device, status.inode};
+            return job;
+        }
+        if (m_options.placement == Placement::output_file)
+            job.output = m_options.output;
+        else if (m_options.placement == Placement::output_directory)
+            job.output = joined(m_options.output, output_name(name_of(input), m_options.direction, m_options.suffix));
+        if (job.output.empty())
+            return job;
+        place_output(m_platform.output_files, job, m_options.replacing);
+        return job;
+    }
+
+private:
+    const ConvertOptions& m_options;
+    VorlixPlatform& m_platform;
+};
+
+// A command line that names one file twice is refused whole: no order of the work would
+// be what was meant.
+void refuse_duplicates(const std::vector<Job>& jobs)
+{
+    std::set<std::string> outputs;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> rewritten;
+    for (const auto& job : jobs) {
+        // Twice in place would be every pass twice: in the binary format no change at all.
+        if (job.kind == OutputKind::in_place && !rewritten.insert(job.identity).second)
+            throw VorlixFailure(kFailureFileAlreadyExists, job.input, "is named twice; it would be rewritten twice");
+        if (job.kind == OutputKind::new_file && !outputs.insert(job.target).second)
+            throw VorlixFailure(kFailureFileAlreadyExists, job.output, "would be written twice, from two inputs");
+    }
+}
+
+std::unique_ptr<OutputSink> sink_for(const Job& job, const ConvertOptions& options, VorlixPlatform& platform)
+{
+    switch (job.kind) {
+    case OutputKind::new_file:
+        return std::make_unique<AtomicFile>(platform.output_files, job.target, options.replacing, job.permissions);
+    case OutputKind::existing_device:
+        return std::make_unique<DirectOutput>(platform.output_files, job.output, platform.interruption);
+    case OutputKind::standard_output:
+    case OutputKind::in_place:
+        break;
+    }
+    return std::make_unique<StandardOutputSink>(platform.streams, platform.interruption);
+}
+
+VorlixFailure looks_wrong(const std::string& name, OutputKind kind)
+{
+    std::string detail = "the result does not look like text or a known file type: a wrong pen, or the other format?";
+    if (kind == OutputKind::in_place)
+        detail += " The file was rewritten all the same; encrypt --in-place with the same pens gives it back.";
+    return VorlixFailure(kFailureLooksWrong, name, detail);
+}
+
+// Judges the start of a decrypted result: with --check a failure before anything of the
+// result is out, else a hint once the result is complete (a run that fails needs none).
+class ResultJudge {
+public:
+    ResultJudge(const ConvertOptions& options, StandardStreams& streams) : m_options(options), m_streams(streams) {}
+
+    // Whether to tell of noise at the end.
+    bool judge(const std::string& name, OutputKind kind, std::span<const std::uint8_t> start) const
+    {
+        if (m_options.direction != Direction::decrypt || judge_result(m_options.format, start) != ResultLook::noise)
+            return false;
+        if (m_options.checking == ResultChecking::required)
+            throw looks_wrong(name, kind);
+        return true;
+    }
+    void tell(const std::string& name, OutputKind kind)
+    {
+        m_streams.write_error("vorlix: " + failure_text(looks_wrong(name, kind)) + "\n");
+    }
+
+private:
+    const ConvertOptions& m_options;
+    StandardStreams& m_streams;
+};
+
+void convert_stream(InputSource& input, OutputSink& sink, StretchTransform& transform, ProgressBar& progress,
+                    const ConvertOptions& options, ResultJudge& judge, OutputKind kind)
 {
     std::vector<std::uint8_t> piece(kPieceSize);
     std::uint64_t key_index = 0;
+    std::optional<SevenBitCheck> seven_bits;
+    if (options.format == CipherFormat::text && options.eighth_bit == EighthBit::refused)
+        seven_bits.emplace(input.name());
     progress.start(input.name(), input.size());
-    for (;;) {
+    bool noise = false;
+    for (bool first = true;; first = false) {
         const std::size_t count = input.read(piece);
         if (count == 0)
             break;
         const std::span<std::uint8_t> bytes(piece.data(), count);
+        if (seven_bits)
+            seven_bits->check(bytes);
         key_index = transform.transform(bytes, key_index);
+        if (first)
+            noise = judge.judge(input.name(), kind, bytes);
         sink.write(bytes);
         progress.advance(count);
     }
     progress.finish();
     sink.finish();
+    if (noise)
+        judge.tell(input.name(), kind);
 }
+
+// The start of a file rewritten in place, judged as a stream's first piece is.
+void judge_rewritten(const std::string& path, VorlixPlatform& platform, ResultJudge& judge)
+{
+    InputSource rewritten(path, platform.file_system, platform.streams, platform.interruption);
+    std::vector<std::uint8_t> start(kJudgedLength);
+    start.resize(rewritten.read(start));
+    if (judge.judge(path, OutputKind::in_place, start))
+        judge.tell(path, OutputKind::in_place);
+}
+
+// Only SIGTERM stops a rewrite once begun, where its journal lets the same command finish
+// it; the other signals let it run to its end.
+void run_job(const Job& job, const ConvertOptions& options, const PenList& pens, StretchTransform& transform,
+             ProgressBar& progress, ResultJudge& judge, VorlixPlatform& platform)
+{
+    if (platform.interruption.requested())
+        throw VorlixFailure(kFailureInterrupted, job.input, "interrupted before it was begun");
+    if (job.kind == OutputKind::in_place) {
+        rewrite_in_place(platform.file_system, job.checked, job.input, pens, {options.format, options.direction},
+                         progress, platform.termination);
+        judge_rewritten(job.input, platform, judge);
+        return;
+    }
+    InputSource input(job.input, platform.file_system, platform.streams, platform.interruption);
+    const auto sink = sink_for(job, options, platform);
+    convert_stream(input, *sink, transform, progress, options, judge, job.kind);
+}
+
+// A failure that ends the whole run rather than one input: a stop asked for, or a reader
+// of standard output gone.
+bool ends_the_run(const RunTimeFailure& failure)
+{
+    const auto* vorlix_failure = dynamic_cast<const VorlixFailure*>(&failure);
+    return vorlix_failure != nullptr &&
+           (vorlix_failure->kind() != FailureKind::run || vorlix_failure->number() == kFailureInterrupted ||
+            vorlix_failure->detail().empty());
+}
+
+class Batch {
+public:
+    Batch(const ConvertOptions& options, StandardStreams& streams) : m_options(options), m_streams(streams) {}
+
+    void failed(const std::string& input, const RunTimeFailure& failure)
+    {
+        if (const std::string text = failure_text(failure); !text.empty())
+            m_streams.write_error("vorlix: " + text + "\n");
+        m_failed.insert(input);
+    }
+    void done(const std::string& input) { m_done.insert(input); }
+    bool any_failed() const { return !m_failed.empty(); }
+
+    // After a failure among several inputs: each input, done or not, in the order given.
+    void summarise() const
+    {
+        if (m_options.inputs.size() < 2)
+            return;
+        const std::string done_line =
+            m_options.placement == Placement::in_place ? "vorlix: done, leave it out of a rerun: " : "vorlix: done: ";
+        for (const auto& input : m_options.inputs)
+            m_streams.write_error((m_done.contains(input) ? done_line : "vorlix: not done: ") + input + "\n");
+    }
+
+private:
+    const ConvertOptions& m_options;
+    StandardStreams& m_streams;
+    std::set<std::string> m_done;
+    std::set<std::string> m_failed;
+};
 
 } // namespace
 
 void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
 {
-    const std::vector<Job> jobs = planned_jobs(options, platform);
+    check_output_directory(options, platform);
+    check_terminal(options, platform);
+    Batch batch(options, platform.streams);
+    Planner planner(options, platform);
+    std::vector<Job> jobs;
+    for (const auto& input : options.inputs) {
+        try {
+            jobs.push_back(planner.plan(input));
+        } catch (const RunTimeFailure& failure) {
+            if (ends_the_run(failure))
+                throw;
+            batch.failed(input, failure);
+        }
+    }
+    refuse_duplicates(jobs);
+    if (jobs.empty()) {
+        batch.summarise();
+        throw VorlixFailure(kFailureSomeInputs, "", "");
+    }
 
     const PenRequest request{
         .format = options.format,
         .count = PenCount::one_to_ten,
         .confirmation = options.direction == Direction::encrypt ? Confirmation::typed_twice : Confirmation::none,
         .pen_file = options.pen_file,
+        .pen_descriptor = options.pen_descriptor,
     };
     const PenList pens =
-        read_pens(request, {platform.file_system, platform.streams, platform.prompt, platform.interruption});
-    const auto transform = make_stretch_transform(options.format, options.direction, pens);
+        read_pens(request, {platform.stream_files, platform.streams, platform.prompt, platform.interruption});
+    const auto transform = make_stretch_transform({options.format, options.direction}, pens);
     ProgressBar progress(platform.streams, platform.clock, options.quietness);
+    ResultJudge judge(options, platform.streams);
 
-    std::vector<std::string> rewritten;
     for (const auto& job : jobs) {
-        if (platform.interruption.requested())
-            throw VorlixFailure(kFailureInterrupted, job.input, "interrupted before it was begun");
-        if (options.placement == Placement::in_place) {
-            // Only SIGTERM stops a rewrite once begun, where its journal lets the same
-            // command finish it; the other signals let it run to its end.
-            try {
-                rewrite_in_place(platform.file_system, job.input, pens, options.format, options.direction, progress,
-                                 platform.termination);
-            } catch (const VorlixFailure& failure) {
-                // The same command again would rewrite these a second time.
-                if (failure.kind() == FailureKind::interrupted) {
-                    for (const auto& done : rewritten)
-                        platform.streams.write_error("vorlix: " + done +
-                                                     ": finished before the stop; leave it out when you run the "
-                                                     "command again\n");
+        try {
+            run_job(job, options, pens, *transform, progress, judge, platform);
+            batch.done(job.input);
+        } catch (const RunTimeFailure& failure) {
+            if (ends_the_run(failure)) {
+                if (options.inputs.size() > 1) {
+                    if (const std::string text = failure_text(failure); !text.empty())
+                        platform.streams.write_error("vorlix: " + text + "\n");
+                    batch.summarise();
+                    throw VorlixFailure(failure.number(), "", "", dynamic_cast<const VorlixFailure&>(failure).kind());
                 }
                 throw;
             }
-            rewritten.push_back(job.input);
-            continue;
+            batch.failed(job.input, failure);
         }
-        InputSource input(job.input, platform.file_system, platform.streams, platform.interruption);
-        std::unique_ptr<OutputSink> sink;
-        if (job.output.empty())
-            sink = std::make_unique<StandardOutputSink>(platform.streams, platform.interruption);
-        else
-            sink = std::make_unique<AtomicFile>(platform.output_files, job.output, options.replacing);
-        convert_stream(input, *sink, *transform, progress);
+    }
+    if (batch.any_failed()) {
+        batch.summarise();
+        throw VorlixFailure(kFailureSomeInputs, "", "");
     }
 }
 

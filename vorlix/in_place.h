@@ -1,10 +1,11 @@
-// The one door from vorlix into the pass engine: rewrite a host file in place with every
-// pen, as the legacy tools do, with their journal beside the file. Kept to this one function
-// so that the engine behind it can change without the rest of vorlix noticing.
+// The one door from vorlix into the engine's rewrite: a host file rewritten in place with
+// every pen, as the legacy tools do, with their journal beside the file.
 #pragma once
 
+#include "ciphers/run_kind.h"
+#include "core/files/block_file.h"
 #include "core/tool/pen_list.h"
-#include "vorlix/cipher_choice.h"
+#include "engine/pass_engine.h"
 
 #include <string>
 
@@ -14,12 +15,18 @@ class FileSystem;
 class Interruption;
 class ProgressBar;
 
+// The file a check found at `path`, by its identity, so that the rewrite after the pens are
+// read reaches that file or none. Raises VorlixFailure when it cannot be opened for
+// rewriting, or another run is rewriting it.
+FoundFile check_rewritable(FileSystem& file_system, const std::string& path);
+
 // Finishes the run that a journal beside the file records, when it is this command's (the
 // same format, way and pens, in any order), or starts one. Raises VorlixFailure when the file
-// cannot be opened, read or written, when the journal is another run's or does not fit the
-// file, and, with the journal kept, when `termination` stopped the run; the progress bar
-// counts the bytes of every pass.
-void rewrite_in_place(FileSystem& file_system, const std::string& path, const PenList& pens, CipherFormat format,
-                      Direction direction, ProgressBar& progress, Interruption& termination);
+// cannot be opened, read or written, is no longer the file `file` found, when the journal is
+// another run's or does not fit the file, and, with the journal kept, when `termination`
+// stopped the run; the progress bar counts the bytes of the sweep, which does every pass.
+// Tests choose small sweep sizes, so that a small file has several zones.
+void rewrite_in_place(FileSystem& file_system, const FoundFile& file, const std::string& path, const PenList& pens,
+                      RunKind kind, ProgressBar& progress, Interruption& termination, SweepSizes sizes = {});
 
 } // namespace vrlx

@@ -6,6 +6,7 @@
 #include "core/platform/posix/posix_pen_prompt.h"
 #include "core/platform/posix/posix_process.h"
 #include "core/platform/posix/posix_standard_streams.h"
+#include "core/platform/posix/posix_stream_files.h"
 #include "vorlix/vorlix.h"
 #include "vorlix/vorlix_platform.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     vrlx::PosixFileSystem file_system;
     vrlx::PosixOutputFiles output_files;
     vrlx::PosixStandardStreams streams;
+    vrlx::PosixStreamFiles stream_files;
     vrlx::PosixPenPrompt prompt;
     vrlx::SteadyClock clock;
     vrlx::VorlixPlatform platform{
@@ -24,6 +26,7 @@ int main(int argc, char** argv)
         .file_system = file_system,
         .output_files = output_files,
         .streams = streams,
+        .stream_files = stream_files,
         .prompt = prompt,
         .interruption = interruption,
         .termination = interruption.termination(),

@@ -5,12 +5,14 @@
 #include "core/platform/interruption.h"
 #include "core/platform/pen_prompt.h"
 #include "core/platform/standard_streams.h"
+#include "core/platform/stream_files.h"
 #include "vorlix/pen_text.h"
 #include "vorlix/vorlix_failure.h"
 
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 
 namespace vrlx {
 
@@ -32,60 +34,56 @@ VorlixFailure too_many(std::string subject, PenCount count)
     return VorlixFailure(kFailureBadPen, std::move(subject), "holds more than ten pens; the formats take one to ten");
 }
 
-std::string read_whole(FileSystem& file_system, const std::string& name)
-{
-    const auto opened = file_system.open(name, {.access = FileAccess::read_only, .blocking = FileBlocking::blocking});
-    if (opened.error != FileError::none)
-        throw file_failure(name, opened.error, FileOperation::open_input);
-    std::string text;
-    std::array<std::uint8_t, 4096> buffer{};
-    FileError error = FileError::none;
-    for (;;) {
-        const auto result = file_system.read_at(opened.handle, static_cast<std::int64_t>(text.size()), buffer);
-        if (result.error == FileError::interrupted)
-            continue;
-        if (result.error != FileError::none) {
-            error = result.error;
-            break;
-        }
-        if (result.count == 0)
-            break;
-        text.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(result.count));
-        if (text.size() > kLargestPenFile)
-            break;
-    }
-    file_system.close(opened.handle);
-    if (error != FileError::none)
-        throw file_failure(name, error, FileOperation::transfer, "cannot read the pens");
-    return text;
-}
-
-std::string read_standard_input(StandardStreams& streams, Interruption& interruption)
+// Front to back, so that a pipe, a FIFO or a terminal serves as well as a regular file.
+std::string read_stream(const std::function<TransferResult(std::span<std::uint8_t>)>& read_next,
+                        const std::string& name, Interruption& interruption)
 {
     std::string text;
     std::array<std::uint8_t, 4096> buffer{};
     for (;;) {
+        const auto result = read_next(buffer);
         if (interruption.requested())
-            throw VorlixFailure(kFailureInterrupted, std::string(kStandardInputName), "interrupted");
-        const auto result = streams.read_input(buffer);
+            throw VorlixFailure(kFailureInterrupted, name, "interrupted");
         if (result.error == FileError::interrupted)
             continue;
         if (result.error != FileError::none)
-            throw file_failure(std::string(kStandardInputName), result.error, FileOperation::transfer,
-                               "cannot read the pens");
+            throw file_failure(name, result.error, FileOperation::transfer, "cannot read the pens");
         if (result.count == 0)
             return text;
         text.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(result.count));
         if (text.size() > kLargestPenFile)
             return text;
+    }
+}
+
+std::string read_pen_file(StreamFiles& files, const std::string& name, Interruption& interruption)
+{
+    OpenResult opened = files.open_stream(name);
+    while (opened.error == FileError::interrupted && !interruption.requested())
+        opened = files.open_stream(name);
+    if (opened.error == FileError::interrupted)
+        throw VorlixFailure(kFailureInterrupted, name, "interrupted");
+    if (opened.error != FileError::none)
+        throw file_failure(name, opened.error, FileOperation::open_input);
+    try {
+        std::string text = read_stream(
+            [&](std::span<std::uint8_t> buffer) { return files.read_next(opened.handle, buffer); }, name, interruption);
+        files.close_stream(opened.handle);
+        return text;
+    } catch (...) {
+        files.close_stream(opened.handle);
+        throw;
     }
 }
 
 std::string prompt_line(PenPrompt& prompt, Interruption& interruption, std::string_view question)
 {
     const auto line = prompt.read_hidden_line(question);
-    if (line.end == PromptEnd::interrupted || interruption.requested())
-        throw VorlixFailure(kFailureInterrupted, "pens", "interrupted");
+    if (line.end == PromptEnd::interrupted || interruption.requested()) {
+        // The prompt's line is left open; the message belongs on a line of its own.
+        prompt.tell("\n");
+        throw VorlixFailure(kFailureInterrupted, "pens", "interrupted", FailureKind::cancelled);
+    }
     if (line.end == PromptEnd::no_terminal)
         throw VorlixFailure(kFailureBadPen, "pens",
                             "no terminal to ask for them; give them with --pen-file FILE (- for standard input)");
@@ -165,13 +163,25 @@ PenList pens_from_file_text(std::string_view text, std::string_view file_name, C
 
 PenList read_pens(const PenRequest& request, const PenSources& sources)
 {
+    if (request.pen_descriptor) {
+        const std::string name = "descriptor " + std::to_string(*request.pen_descriptor);
+        const int descriptor = *request.pen_descriptor;
+        const std::string text = read_stream(
+            [&](std::span<std::uint8_t> buffer) { return sources.stream_files.read_next(descriptor, buffer); }, name,
+            sources.interruption);
+        return pens_from_file_text(text, name, request.format, request.count);
+    }
     if (!request.pen_file)
         return prompt_pens(request, sources);
-    if (*request.pen_file == "-")
-        return pens_from_file_text(read_standard_input(sources.streams, sources.interruption), kStandardInputName,
-                                   request.format, request.count);
-    return pens_from_file_text(read_whole(sources.file_system, *request.pen_file), *request.pen_file, request.format,
-                               request.count);
+    if (*request.pen_file == "-") {
+        const std::string name(kStandardInputName);
+        const std::string text =
+            read_stream([&](std::span<std::uint8_t> buffer) { return sources.streams.read_input(buffer); }, name,
+                        sources.interruption);
+        return pens_from_file_text(text, name, request.format, request.count);
+    }
+    return pens_from_file_text(read_pen_file(sources.stream_files, *request.pen_file, sources.interruption),
+                               *request.pen_file, request.format, request.count);
 }
 
 } // namespace vrlx

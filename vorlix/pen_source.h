@@ -1,9 +1,9 @@
 // Where the pens of a run come from: never the command line, where every user of the
-// machine could read them, but the terminal with echo off or a pen file.
+// machine could read them, but the terminal with echo off, a pen file or a descriptor.
 #pragma once
 
+#include "ciphers/run_kind.h"
 #include "core/tool/pen_list.h"
-#include "vorlix/cipher_choice.h"
 
 #include <optional>
 #include <string>
@@ -12,10 +12,10 @@
 
 namespace vrlx {
 
-class FileSystem;
 class Interruption;
 class PenPrompt;
 class StandardStreams;
+class StreamFiles;
 
 // How many pens a list must hold: one to ten, or exactly one for the search.
 enum class PenCount { one_to_ten, exactly_one };
@@ -28,10 +28,11 @@ struct PenRequest {
     PenCount count = PenCount::one_to_ten;
     Confirmation confirmation = Confirmation::none;
     std::optional<std::string> pen_file; // "-" for standard input
+    std::optional<int> pen_descriptor{}; // a descriptor the program was started with
 };
 
 struct PenSources {
-    FileSystem& file_system;
+    StreamFiles& stream_files;
     StandardStreams& streams;
     PenPrompt& prompt;
     Interruption& interruption;

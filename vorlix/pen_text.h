@@ -4,7 +4,7 @@
 // and stands the replacement pen in for 0 and 1).
 #pragma once
 
-#include "vorlix/cipher_choice.h"
+#include "ciphers/run_kind.h"
 
 #include <string_view>
 

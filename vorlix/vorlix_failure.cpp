@@ -40,6 +40,16 @@ VorlixFailure::VorlixFailure(int number, std::string subject, std::string detail
 {
 }
 
+std::string failure_text(const RunTimeFailure& failure)
+{
+    const auto* vorlix_failure = dynamic_cast<const VorlixFailure*>(&failure);
+    if (vorlix_failure == nullptr)
+        return std::string(failure.message());
+    if (vorlix_failure->detail().empty())
+        return {};
+    return vorlix_failure->subject() + ": " + vorlix_failure->detail();
+}
+
 VorlixFailure usage_failure(std::string subject, std::string detail, CallSite site)
 {
     return VorlixFailure(kFailureIllegalFunctionCall, std::move(subject), std::move(detail), FailureKind::usage, site);

@@ -1,7 +1,7 @@
 // The failures of vorlix: a RunTimeFailure carrying its number, what it is about (a file
 // name, "pen 2", a subcommand) and a sentence for the person, printed as
 // "vorlix: SUBJECT: DETAIL". Usage failures end the run with status 2, an in-place rewrite
-// stopped by SIGTERM with 143, all others with 1.
+// stopped by SIGTERM with 143, a prompt given up with Ctrl-C with 130, all others with 1.
 #pragma once
 
 #include "core/failures/run_time_failure.h"
@@ -13,7 +13,7 @@
 
 namespace vrlx {
 
-enum class FailureKind { run, usage, interrupted };
+enum class FailureKind { run, usage, interrupted, cancelled };
 
 // Numbers for failures that no run-time service raises; they take free legacy numbers.
 inline constexpr int kFailureFileAlreadyExists = 58;
@@ -21,6 +21,10 @@ inline constexpr int kFailureInterrupted = 200;
 inline constexpr int kFailureBadPen = 201;
 inline constexpr int kFailureRefusedOutput = 202;
 inline constexpr int kFailureNotFound = 203;
+inline constexpr int kFailureEighthBit = 204;
+inline constexpr int kFailureLooksWrong = 205;
+// Some inputs of a run failed; each was reported when it failed.
+inline constexpr int kFailureSomeInputs = 206;
 
 class VorlixFailure : public RunTimeFailure {
 public:
@@ -37,6 +41,10 @@ private:
     std::string m_detail;
     FailureKind m_kind;
 };
+
+// The line that reports a failure, without "vorlix: " and the line end; empty when there
+// is nothing to say (a reader that went away).
+std::string failure_text(const RunTimeFailure& failure);
 
 VorlixFailure usage_failure(std::string subject, std::string detail, CallSite site = CallSite::current());
 

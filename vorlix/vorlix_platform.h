@@ -14,12 +14,14 @@ class FileSystem;
 class OutputFiles;
 class PenPrompt;
 class StandardStreams;
+class StreamFiles;
 
 struct VorlixPlatform {
     std::vector<std::string> arguments; // after the program name
     FileSystem& file_system;
     OutputFiles& output_files;
     StandardStreams& streams;
+    StreamFiles& stream_files; // pen files and descriptors, read front to back
     PenPrompt& prompt;
     Interruption& interruption; // any of the signals that ask vorlix to stop
     // SIGTERM alone: it stops an in-place rewrite where the same command finishes it, while

@@ -205,6 +205,14 @@ void BlockFile::synchronise(int number, CallSite site)
         fail_transfer(number, error, site);
 }
 
+void BlockFile::make_durable(int number, CallSite site)
+{
+    auto& file = opened(number, site);
+    if (const FileError error = synchronise_fully(m_file_system, file.handle); error != FileError::none)
+        fail_transfer(number, error, site);
+    file.written = Written::no;
+}
+
 void BlockFile::start_writeback(int number, std::int64_t position, std::uint64_t size) noexcept
 {
     // Only a hint: whatever the host says, the synchronise that follows decides.

@@ -57,6 +57,9 @@ public:
     // For a rewrite that must survive a power failure: what was written is on stable storage
     // when this returns (the file's times may follow later).
     void synchronise(int number, CallSite site = CallSite::current());
+    // Everything written, and the file's times, on stable storage when this returns; a
+    // close after it loses nothing, so it cannot fail.
+    void make_durable(int number, CallSite site = CallSite::current());
     // Asks the host to start storing what was written there; a later synchronise then waits
     // less. Promises nothing, so it never fails.
     void start_writeback(int number, std::int64_t position, std::uint64_t size) noexcept;

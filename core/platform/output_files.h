@@ -1,5 +1,6 @@
 // What writing a new file safely needs beyond FileSystem: exclusive creation, renaming with
-// or without replacing, removal and making a directory's entries durable. The POSIX
+// or without replacing, removal, making a directory's entries durable, the links that lead
+// to where a file really is, and writing straight into what is not a regular file. The POSIX
 // implementation lives in platform/posix; tests use an in-memory fake.
 #pragma once
 
@@ -24,15 +25,22 @@ struct RenameResult {
     FileError error = FileError::none;
 };
 
-// What is at a path, without following it when it is a symbolic link to nothing.
-enum class PathKind { missing, regular, directory, other };
+// What is at a path, following symbolic links; dangling_link when the last one points to
+// nothing, which renaming onto the path would replace. other is a device, FIFO or socket.
+enum class PathKind { missing, regular, directory, other, dangling_link };
 
 struct PathStatus {
     PathKind kind = PathKind::missing;
     // Two paths naming one file have the same identity.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint32_t permissions = 0; // the mode's permission bits, 07777 at most
     FileError error = FileError::none; // none also for a missing path
+};
+
+struct ResolvedPath {
+    std::string path{}; // what the path names once every symbolic link at its end is followed
+    FileError error = FileError::none;
 };
 
 class OutputFiles {
@@ -41,6 +49,9 @@ public:
 
     // Write-only, created only when nothing is at `path`.
     virtual CreateResult create_exclusive(const std::string& path) = 0;
+    // Exactly these permission bits, whatever the umask: a new file's mode is chosen, not left
+    // to the umask.
+    virtual FileError set_permissions(int handle, std::uint32_t permissions) = 0;
     // Every byte appended, or the error that stopped it.
     virtual FileError write_all(int handle, std::span<const std::uint8_t> bytes) = 0;
     virtual FileError synchronise(int handle) = 0;
@@ -50,6 +61,13 @@ public:
     virtual FileError remove(const std::string& path) = 0;
     virtual FileError synchronise_directory(const std::string& path) = 0;
     virtual PathStatus status(const std::string& path) = 0;
+    // The path with each symbolic link at its end replaced by what it points to, relative
+    // links read from the link's own directory; a path that is no link comes back as it is,
+    // also when nothing is there. A dangling link gives the path it would create.
+    virtual ResolvedPath resolve_links(const std::string& path) = 0;
+    // Write-only, for something that already exists and is not a regular file (a device, a
+    // FIFO): nothing is created, truncated or renamed. Opening a FIFO waits for its reader.
+    virtual OpenResult open_existing_for_writing(const std::string& path) = 0;
 };
 
 } // namespace vrlx

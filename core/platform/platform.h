@@ -18,10 +18,6 @@ struct Platform {
     FileSystem& file_system;
     Terminal& terminal;
     Interruption& interruption = no_interruption();
-    // What the sweep records and moves at a time; 0 for the engine's own sizes. Tests choose
-    // small ones, so that a small file has several zones.
-    std::size_t zone_size = 0;
-    std::size_t stretch_size = 0;
 };
 
 } // namespace vrlx

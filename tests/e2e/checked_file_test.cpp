@@ -1,14 +1,11 @@
-// Both tools over the fake file system when the name changes between the existence check and
-// the open for rewriting: the file the check found is rewritten, or none.
-#include "binary_tool/binary_tool.h"
-#include "core/platform/platform.h"
+// Every front end over the fake file system when the name changes between the check of the
+// file and the open for rewriting (for the legacy tools while the pens are read, for vorlix
+// while they are prompted for): the file the check found is rewritten, or none.
+#include "tests/e2e/front_end_run.h"
 #include "tests/support/fake_file_system.h"
-#include "tests/support/fake_terminal.h"
-#include "text_tool/text_tool.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,10 +15,12 @@ namespace {
 using testing::FakeCall;
 using testing::FakeFileSystem;
 using testing::FakeOperation;
-using testing::FakeTerminal;
+using testing::FrontEnd;
+using testing::FrontEndRun;
+using testing::RewriteCommand;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr const char* kPath = "/DATA.BIN";
+const std::string kPath = testing::kDataPath;
 
 TEST(CheckedFile, NameThatChangesAfterTheCheckRewritesNothing)
 {
@@ -36,17 +35,18 @@ TEST(CheckedFile, NameThatChangesAfterTheCheckRewritesNothing)
         {"another file put under the name", false, 70, "Permission denied"},
         {"file removed", true, 53, "File not found"},
     };
-    const struct {
-        const char* tool;
-        std::function<int(Platform&)> run;
-        std::vector<std::string> arguments;
-    } tools[] = {
-        {"VRLX", run_binary_tool, {"data.bin", "5"}},
-        {"VRLXT", run_text_tool, {"E", "data.bin", "5"}},
+    const RewriteCommand commands[] = {
+        {.kind = {CipherFormat::binary}, .pens = {5.0f}, .sizes = {}},
+        {.kind = {CipherFormat::text, Direction::encrypt}, .pens = {5.0f}, .sizes = {}},
     };
-    for (const auto& tool : tools) {
+    std::vector<std::pair<FrontEnd, RewriteCommand>> runs;
+    for (const auto& command : commands) {
+        for (const FrontEnd& front_end : testing::front_ends_for(command.kind.format))
+            runs.emplace_back(front_end, command);
+    }
+    for (const auto& [front_end, command] : runs) {
         for (const auto& c : changes) {
-            SCOPED_TRACE(std::string(tool.tool) + ": " + c.change);
+            SCOPED_TRACE(std::string(front_end.name) + " " + std::string(command.kind.tool()) + ": " + c.change);
             FakeFileSystem file_system;
             file_system.add_file(kPath, original);
             int opens = 0;
@@ -59,13 +59,11 @@ TEST(CheckedFile, NameThatChangesAfterTheCheckRewritesNothing)
                 else
                     file_system.add_file(kPath, intruder);
             });
-            FakeTerminal terminal;
-            Platform platform{tool.arguments, file_system, terminal};
 
-            const int status = tool.run(platform);
+            const FrontEndRun run = front_end.run(file_system, command, no_interruption());
 
-            EXPECT_EQ(status, c.status);
-            EXPECT_NE(terminal.output.find(c.message), std::string::npos) << terminal.output;
+            EXPECT_EQ(run.status, front_end.status_for_failure(c.status));
+            EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
             if (c.removed)
                 EXPECT_FALSE(file_system.exists(kPath)) << "a file was created";
             else

@@ -1,6 +1,7 @@
-// The built tools stopped part way on real files: killed at moments spread over a long run
-// and run again with the same command until it ends normally, stopped by SIGTERM, refused to
+// The built tools stopped part way on real files: every front end killed at moments spread
+// over a long run and run again with the same command until it ends normally, stopped by SIGTERM, refused to
 // another command line while stopped; and what a normal run and a read-only directory leave.
+#include "tests/e2e/vorlix_support.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/scratch_directory.h"
@@ -11,6 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <signal.h>
 #include <unistd.h>
@@ -50,6 +54,21 @@ std::vector<std::string> command(const Tool& tool, int pens, float first = 1.5f)
     return arguments;
 }
 
+// A command that rewrites `file` in place, killed in the test below, with what it reads
+// beside the file.
+struct Killed {
+    const char* name;
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string file;
+    // Writes what the command reads besides the file; `rerun` for the runs after the kill.
+    std::function<void(const std::filesystem::path& directory, bool rerun)> prepare;
+    std::vector<std::string> entries; // what the directory holds after a finished run
+    // The legacy tools show the end of their run; vorlix shows nothing, and a run of it that
+    // left no journal either wrote nothing or finished.
+    bool shows_end;
+};
+
 // An uninterrupted run on a copy: its output, its result, and how long it took.
 struct Reference {
     std::string output;
@@ -57,26 +76,78 @@ struct Reference {
     std::chrono::milliseconds duration;
 };
 
-Reference reference_run(const Tool& tool, const std::vector<std::string>& arguments, const std::string& original)
+Reference reference_run(const Killed& command, const std::string& original)
 {
     ScratchDirectory directory;
-    write_file(directory / "DATA.BIN", original);
+    write_file(directory / command.file, original);
+    command.prepare(directory.path(), false);
     const auto start = Clock::now();
-    const ToolResult run = run_tool(tool.program, arguments, directory.path());
+    const ToolResult run = run_tool(command.program, command.arguments, directory.path());
     const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    EXPECT_EQ(run.exit_status, 0);
-    return {run.output, read_file(directory / "DATA.BIN"), duration};
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(entry_names(directory.path()), command.entries);
+    return {run.output, read_file(directory / command.file), duration};
 }
 
-void expect_killed_runs_are_finished(const Tool& tool)
+Reference reference_run(const Tool& tool, const std::vector<std::string>& arguments, const std::string& original)
+{
+    return reference_run({tool.program,
+                          tool.program,
+                          arguments,
+                          "DATA.BIN",
+                          [](const std::filesystem::path&, bool) {},
+                          {"DATA.BIN"},
+                          true},
+                         original);
+}
+
+std::string pen_file_text(int pens, bool reversed)
+{
+    std::vector<std::string> lines;
+    for (int pen = 0; pen < pens; ++pen)
+        lines.push_back(std::to_string(1.5f + static_cast<float>(pen)) + "\n");
+    if (reversed)
+        std::reverse(lines.begin(), lines.end());
+    std::string text;
+    for (const auto& line : lines)
+        text += line;
+    return text;
+}
+
+std::vector<Killed> killed_commands()
+{
+    const auto nothing = [](const std::filesystem::path&, bool) {};
+    const std::string host_name = "a long lower-case name.bin";
+    return {
+        {"VRLX", VRLX_BINARY_TOOL, command(kBinary, kLongRunPens), "DATA.BIN", nothing, {"DATA.BIN"}, true},
+        {"VRLXT", VRLX_TEXT_TOOL, command(kText, kLongRunPens), "DATA.BIN", nothing, {"DATA.BIN"}, true},
+        {"vorlix --in-place",
+         vorlix_binary(),
+         {"encrypt", "--in-place", "--quiet", "--pen-file", "pens", host_name},
+         host_name,
+         // The pens in another order make the same run.
+         [](const std::filesystem::path& directory, bool rerun) {
+             write_file(directory / "pens", pen_file_text(kLongRunPens, rerun));
+         },
+         {host_name, "pens"},
+         false},
+    };
+}
+
+// One front end a case, so that the slow cases run side by side.
+class KilledAnywhere : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(KilledAnywhere, IsFinishedByTheSameCommand)
 {
     const std::string original = random_bytes(kLongFile, 31);
-    const auto arguments = command(tool, kLongRunPens);
-    Reference reference = reference_run(tool, arguments, original);
+    const Killed killed = killed_commands().at(GetParam());
+    SCOPED_TRACE(killed.name);
+    const std::filesystem::path journal = "." + killed.file + ".vrlx-journal";
+    Reference reference = reference_run(killed, original);
     // A run takes well under a second and its synchronisations vary it, so the moments are
     // spread over the fastest of three, so that the last of them still falls within a run.
     for (int again = 0; again < 2; ++again)
-        reference.duration = std::min(reference.duration, reference_run(tool, arguments, original).duration);
+        reference.duration = std::min(reference.duration, reference_run(killed, original).duration);
     constexpr int kMoments = 4;
     int killed_part_way = 0;
     // A loaded machine can let a run end before its moment comes, so the moments are tried
@@ -86,38 +157,40 @@ void expect_killed_runs_are_finished(const Tool& tool)
         const int round = attempt / kMoments + 1;
         SCOPED_TRACE(attempt);
         ScratchDirectory directory;
-        write_file(directory / "DATA.BIN", original);
+        write_file(directory / killed.file, original);
+        killed.prepare(directory.path(), false);
         const auto delay = reference.duration * moment / (kMoments + 1) / round;
-        ToolResult run = run_tool_signalled(tool.program, arguments, directory.path(), SIGKILL, delay);
+        ToolResult run = run_tool_signalled(killed.program, killed.arguments, directory.path(), SIGKILL, delay);
+        const bool journal_left = std::filesystem::exists(directory / journal);
         // A kill that lands after the end was shown finds the run complete: the same command
         // then only finishes a journal the kill left behind, and must not run it once more.
-        const bool end_shown = run.output.find("\xEA\xEA") != std::string::npos;
-        if (run.signal == SIGKILL && !end_shown)
-            ++killed_part_way;
-        if (end_shown) {
-            EXPECT_TRUE(read_file(directory / "DATA.BIN") == reference.result);
-            if (!std::filesystem::exists(directory / kJournal))
+        const bool end_shown = killed.shows_end && run.output.find("\xEA\xEA") != std::string::npos;
+        const bool finished_unseen = !killed.shows_end && run.signal == SIGKILL && !journal_left &&
+                                     read_file(directory / killed.file) != original;
+        if (end_shown || finished_unseen) {
+            EXPECT_TRUE(read_file(directory / killed.file) == reference.result);
+            if (!journal_left)
                 continue;
+        } else if (run.signal == SIGKILL) {
+            ++killed_part_way;
         }
+        killed.prepare(directory.path(), true);
         for (int again = 0; again < 3 && run.exit_status != 0; ++again)
-            run = run_tool(tool.program, arguments, directory.path());
-        EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.output, reference.output);
-        EXPECT_TRUE(read_file(directory / "DATA.BIN") == reference.result);
-        EXPECT_EQ(entry_names(directory.path()), std::vector<std::string>{"DATA.BIN"});
+            run = run_tool(killed.program, killed.arguments, directory.path());
+        EXPECT_EQ(run.exit_status, 0) << run.output;
+        if (killed.shows_end) {
+            EXPECT_EQ(run.output, reference.output);
+        }
+        EXPECT_TRUE(read_file(directory / killed.file) == reference.result);
+        EXPECT_EQ(entry_names(directory.path()), killed.entries);
     }
     EXPECT_GE(killed_part_way, kMoments - 1);
 }
 
-TEST(CrashSafety, BinaryToolKilledAnywhereIsFinishedByTheSameCommand)
-{
-    expect_killed_runs_are_finished(kBinary);
-}
-
-TEST(CrashSafety, TextToolKilledAnywhereIsFinishedByTheSameCommand)
-{
-    expect_killed_runs_are_finished(kText);
-}
+INSTANTIATE_TEST_SUITE_P(EveryFrontEnd, KilledAnywhere, ::testing::Values(0u, 1u, 2u),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(info.param == 0 ? "VRLX" : info.param == 1 ? "VRLXT" : "vorlix");
+                         });
 
 class StoppedRun : public ::testing::Test {
 protected:

@@ -1,58 +1,52 @@
-// Whole runs of both tools over the fake file system with the n-th call of one operation
-// failing, for every n the run makes: an interruption or a short transfer is continued to
-// the clean result; a failed close of a file that was only read is harmless; any other
-// fault ends the run with a report, leaves the file done before
-// the sweep's position and untouched after it, and the same command line then finishes it.
-#include "binary_tool/binary_tool.h"
-#include "core/platform/platform.h"
+// Whole runs of every front end over the fake file system with the n-th call of one
+// operation failing, for every n the run makes: an interruption or a short transfer is
+// continued to the clean result; a failed close of a file that was only read, or whose
+// writes are durable, is harmless; any other fault ends the run with a report, leaves the
+// file done before the sweep's position and untouched after it, and the same command then
+// finishes it.
+#include "tests/e2e/front_end_run.h"
 #include "tests/support/fake_file_system.h"
-#include "tests/support/fake_terminal.h"
 #include "tests/support/random_bytes.h"
-#include "text_tool/text_tool.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace vrlx {
 namespace {
 
+using testing::Bytes;
 using testing::FakeFileSystem;
 using testing::FakeOperation;
-using testing::FakeTerminal;
-using Bytes = std::vector<std::uint8_t>;
+using testing::FrontEnd;
+using testing::FrontEndRun;
+using testing::kDataPath;
+using testing::kJournalPath;
+using testing::RewriteCommand;
 
 constexpr std::size_t kStretch = 1024;
 constexpr std::size_t kLength = 3 * kStretch + 300;
-const std::string kPath = "/DATA.BIN";
-const std::string kJournal = "/.DATA.BIN.vrlx-journal";
-
-struct Tool {
-    const char* name;
-    std::function<int(Platform&)> run;
-    std::vector<std::string> arguments;
-};
+constexpr SweepSizes kSizes{.zone = kStretch, .stretch = kStretch / 2};
 
 enum class Fault { io, full_disk, interrupted, short_transfer, zero_transfer };
 
-struct Outcome {
-    int status;
-    std::string output;
+const RewriteCommand kCommands[] = {
+    {.kind = {CipherFormat::binary}, .pens = {5.0f, 17.25f}, .sizes = kSizes},
+    {.kind = {CipherFormat::text, Direction::encrypt}, .pens = {5.0f, 17.25f}, .sizes = kSizes},
 };
 
-Outcome run(const Tool& tool, FakeFileSystem& file_system)
+FrontEndRun run(const FrontEnd& front_end, const RewriteCommand& command, FakeFileSystem& file_system)
 {
-    FakeTerminal terminal;
-    Platform platform{tool.arguments, file_system, terminal};
-    platform.zone_size = kStretch;
-    platform.stretch_size = kStretch / 2;
-    const int status = tool.run(platform);
-    return {status, terminal.output};
+    return front_end.run(file_system, command, no_interruption());
+}
+
+std::string name_of(const FrontEnd& front_end, const RewriteCommand& command)
+{
+    return std::string(front_end.name) + " " + std::string(command.kind.tool()) + " " +
+           std::string(command.kind.mode());
 }
 
 bool transfers(FakeOperation operation)
@@ -84,72 +78,101 @@ bool continues(Fault fault)
 TEST(FaultMatrix, EveryFaultOfEveryCallEndsCleanOrReportedAndFinishable)
 {
     const Bytes original = testing::random_bytes<Bytes>(kLength, 21);
-    const Tool tools[] = {
-        {"VRLX", run_binary_tool, {"data.bin", "5", "17.25"}},
-        {"VRLXT", run_text_tool, {"E", "data.bin", "5", "17.25"}},
-    };
     const FakeOperation operations[] = {FakeOperation::open,        FakeOperation::read,  FakeOperation::write,
                                         FakeOperation::synchronise, FakeOperation::close, FakeOperation::lock};
     const Fault faults[] = {Fault::io, Fault::full_disk, Fault::interrupted, Fault::short_transfer,
                             Fault::zero_transfer};
     int runs = 0;
-    for (const auto& tool : tools) {
-        FakeFileSystem reference;
-        reference.add_file(kPath, original);
-        ASSERT_EQ(run(tool, reference).status, 0);
-        const Bytes clean = reference.contents(kPath);
-        ASSERT_NE(clean, original);
-        for (const auto operation : operations) {
-            const int calls = reference.count(operation);
-            ASSERT_GT(calls, 0);
-            for (const auto fault : faults) {
-                if (!transfers(operation) && (fault == Fault::short_transfer || fault == Fault::zero_transfer))
-                    continue;
-                for (int call = 1; call <= calls; ++call) {
-                    SCOPED_TRACE(std::string(tool.name) + " operation " + std::to_string(static_cast<int>(operation)) +
-                                 " fault " + std::to_string(static_cast<int>(fault)) + " call " + std::to_string(call));
-                    ++runs;
-                    FakeFileSystem file_system;
-                    file_system.add_file(kPath, original);
-                    plan(file_system, operation, call, fault);
-
-                    const Outcome faulted = run(tool, file_system);
-
-                    EXPECT_EQ(file_system.open_handles(), 0);
-                    const Bytes& bytes = file_system.contents(kPath);
-                    // Closing a file that was only read, or a journal already done with, loses
-                    // nothing: such a close may fail and the run still end normally.
-                    if (continues(fault) || (operation == FakeOperation::close && faulted.status == 0)) {
-                        EXPECT_EQ(faulted.status, 0) << faulted.output;
-                        EXPECT_EQ(bytes, clean);
-                        EXPECT_FALSE(file_system.exists(kJournal));
+    for (const auto& command : kCommands) {
+        for (const FrontEnd& front_end : testing::front_ends_for(command.kind.format)) {
+            FakeFileSystem reference;
+            reference.add_file(kDataPath, original);
+            ASSERT_EQ(run(front_end, command, reference).status, 0);
+            const Bytes clean = reference.contents(kDataPath);
+            ASSERT_NE(clean, original);
+            for (const auto operation : operations) {
+                const int calls = reference.count(operation);
+                ASSERT_GT(calls, 0);
+                for (const auto fault : faults) {
+                    if (!transfers(operation) && (fault == Fault::short_transfer || fault == Fault::zero_transfer))
                         continue;
-                    }
-                    EXPECT_NE(faulted.status, 0);
-                    // VRLXT reports a failed check of the file in its own words.
-                    EXPECT_TRUE(faulted.output.find(" module VRLX") != std::string::npos ||
-                                faulted.output.find("unpardonable error # ") != std::string::npos ||
-                                faulted.output.find("Vorlix can't find DATA.BIN") != std::string::npos)
-                        << faulted.status << faulted.output;
-                    // Done before the sweep's position, untouched after it.
-                    ASSERT_EQ(bytes.size(), kLength);
-                    const auto done = static_cast<std::size_t>(std::ranges::mismatch(bytes, clean).in1 - bytes.begin());
-                    EXPECT_TRUE(std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(done), bytes.end(),
-                                           original.begin() + static_cast<std::ptrdiff_t>(done)))
-                        << "done to " << done;
+                    for (int call = 1; call <= calls; ++call) {
+                        SCOPED_TRACE(name_of(front_end, command) + " operation " +
+                                     std::to_string(static_cast<int>(operation)) + " fault " +
+                                     std::to_string(static_cast<int>(fault)) + " call " + std::to_string(call));
+                        ++runs;
+                        FakeFileSystem file_system;
+                        file_system.add_file(kDataPath, original);
+                        plan(file_system, operation, call, fault);
 
-                    file_system.clear_faults();
-                    const Outcome again = run(tool, file_system);
-                    EXPECT_EQ(again.status, 0) << again.output;
-                    EXPECT_EQ(file_system.contents(kPath), clean);
-                    EXPECT_FALSE(file_system.exists(kJournal));
-                    EXPECT_EQ(file_system.open_handles(), 0);
+                        const FrontEndRun faulted = run(front_end, command, file_system);
+
+                        EXPECT_EQ(file_system.open_handles(), 0);
+                        const Bytes& bytes = file_system.contents(kDataPath);
+                        // Closing a file that was only read, or a journal already done with, loses
+                        // nothing: such a close may fail and the run still end normally.
+                        if (continues(fault) || (operation == FakeOperation::close && faulted.status == 0)) {
+                            EXPECT_EQ(faulted.status, 0) << faulted.output;
+                            EXPECT_EQ(bytes, clean);
+                            EXPECT_FALSE(file_system.exists(kJournalPath));
+                            continue;
+                        }
+                        EXPECT_NE(faulted.status, 0);
+                        EXPECT_TRUE(front_end.reported(faulted)) << faulted.status << faulted.output;
+                        // Done before the sweep's position, untouched after it.
+                        ASSERT_EQ(bytes.size(), kLength);
+                        const auto done =
+                            static_cast<std::size_t>(std::ranges::mismatch(bytes, clean).in1 - bytes.begin());
+                        EXPECT_TRUE(std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(done), bytes.end(),
+                                               original.begin() + static_cast<std::ptrdiff_t>(done)))
+                            << "done to " << done;
+
+                        file_system.clear_faults();
+                        const FrontEndRun again = run(front_end, command, file_system);
+                        EXPECT_EQ(again.status, 0) << again.output;
+                        EXPECT_EQ(file_system.contents(kDataPath), clean);
+                        EXPECT_FALSE(file_system.exists(kJournalPath));
+                        EXPECT_EQ(file_system.open_handles(), 0);
+                    }
                 }
             }
         }
     }
     RecordProperty("runs", runs);
     std::printf("fault matrix: %d runs\n", runs);
+}
+
+// The last synchronisation is of the rewritten file, just before its journal goes: a failure
+// there keeps the journal, whose last record says the file is done, so the same command
+// finishes with exactly the bytes of a clean run and does not rewrite the file again.
+TEST(FaultMatrix, ErrorAtTheLastSynchronisationKeepsTheJournalAndTheRerunFinishesExactly)
+{
+    const Bytes original = testing::random_bytes<Bytes>(kLength, 22);
+    for (const auto& command : kCommands) {
+        for (const FrontEnd& front_end : testing::front_ends_for(command.kind.format)) {
+            SCOPED_TRACE(name_of(front_end, command));
+            FakeFileSystem reference;
+            reference.add_file(kDataPath, original);
+            ASSERT_EQ(run(front_end, command, reference).status, 0);
+            const Bytes clean = reference.contents(kDataPath);
+
+            FakeFileSystem file_system;
+            file_system.add_file(kDataPath, original);
+            file_system.fail_call(FakeOperation::synchronise, reference.count(FakeOperation::synchronise),
+                                  FileError::io);
+            const FrontEndRun failed = run(front_end, command, file_system);
+            EXPECT_NE(failed.status, 0);
+            EXPECT_TRUE(front_end.reported(failed)) << failed.output;
+            EXPECT_TRUE(file_system.exists(kJournalPath));
+            EXPECT_EQ(file_system.contents(kDataPath), clean);
+
+            file_system.clear_faults();
+            const FrontEndRun again = run(front_end, command, file_system);
+            EXPECT_EQ(again.status, 0) << again.output;
+            EXPECT_EQ(file_system.contents(kDataPath), clean);
+            EXPECT_FALSE(file_system.exists(kJournalPath));
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// vorlix --in-place stopped part way on real files: killed at moments spread over a long run
-// and run again with the same command until it ends normally, stopped by SIGTERM, and the
-// journal it leaves shared with the legacy tools of the format.
+// vorlix --in-place stopped part way on real files by SIGTERM, and the journal it leaves
+// shared with the legacy tools of the format; its kills are in crash_safety_test.cpp with the
+// legacy tools'.
 #include "tests/e2e/vorlix_support.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/random_bytes.h"
@@ -21,8 +21,6 @@ namespace {
 
 using namespace vrlx::testing;
 using Clock = std::chrono::steady_clock;
-
-constexpr std::size_t kLongFile = 64u << 20;
 
 std::vector<std::string> pen_words(int count)
 {
@@ -60,47 +58,6 @@ Reference reference_run(const std::vector<std::string>& arguments, const std::st
     EXPECT_EQ(run.exit_status, 0) << run.error;
     EXPECT_EQ(entry_names(directory.path()), (std::vector<std::string>{name, "pens"}));
     return {read_file(directory / name), duration};
-}
-
-TEST(VorlixInPlace, KilledAnywhereIsFinishedByTheSameCommand)
-{
-    const std::string name = "a long lower-case name.bin";
-    const std::string original = random_bytes(kLongFile, 41);
-    const std::vector<std::string> arguments{"encrypt", "--in-place", "--quiet", "--pen-file", "pens", name};
-    const Reference reference = reference_run(arguments, name, original, pen_file_text(pen_words(10)));
-    constexpr int kMoments = 4;
-    int killed_part_way = 0;
-    // A loaded machine can let a run end before its moment comes, so the moments are tried
-    // again, earlier each round, until enough of them landed part way.
-    for (int attempt = 0; attempt < 3 * kMoments && killed_part_way < kMoments; ++attempt) {
-        const int moment = attempt % kMoments + 1;
-        const int round = attempt / kMoments + 1;
-        SCOPED_TRACE(attempt);
-        ScratchDirectory directory;
-        write_file(directory / name, original);
-        write_file(directory / "pens", pen_file_text(pen_words(10)));
-        const auto delay = reference.duration * moment / (kMoments + 1) / round;
-        const ToolResult killed = run_tool_signalled(vorlix_binary(), arguments, directory.path(), SIGKILL, delay);
-        // The journal goes last: a killed run that left none either wrote nothing or finished,
-        // and a finished one must not be run once more.
-        const bool journal_left = std::filesystem::exists(directory / ("." + name + ".vrlx-journal"));
-        if (killed.signal == SIGKILL && !journal_left && read_file(directory / name) != original) {
-            EXPECT_TRUE(read_file(directory / name) == reference.result);
-            continue;
-        }
-        if (killed.signal == SIGKILL)
-            ++killed_part_way;
-        // The pens in another order make the same run.
-        write_file(directory / "pens", pen_file_text(pen_words(10), moment % 2 == 1));
-        VorlixResult again;
-        again.exit_status = killed.exit_status;
-        for (int attempt = 0; attempt < 3 && again.exit_status != 0; ++attempt)
-            again = run_vorlix(arguments, directory.path());
-        EXPECT_EQ(again.exit_status, 0) << again.error;
-        EXPECT_TRUE(read_file(directory / name) == reference.result);
-        EXPECT_EQ(entry_names(directory.path()), (std::vector<std::string>{name, "pens"}));
-    }
-    EXPECT_GE(killed_part_way, kMoments - 1);
 }
 
 class StoppedInPlace : public ::testing::Test {
@@ -144,7 +101,7 @@ protected:
 
 TEST_F(StoppedInPlace, SigtermStopsWithStatus143AndTheSameCommandFinishes)
 {
-    const std::vector<std::string> arguments{"encrypt", "--text", "--in-place", "--pen-file", "pens", kName};
+    const std::vector<std::string> arguments{"encrypt", "--text", "--force", "--in-place", "--pen-file", "pens", kName};
     stop(arguments);
     const VorlixResult finished = run_vorlix(arguments, m_directory.path());
     EXPECT_EQ(finished.exit_status, 0) << finished.error;
@@ -161,7 +118,7 @@ TEST_F(StoppedInPlace, AnotherRunIsRefusedAndTheSameRunUnderAnyNameFinishes)
     const std::string journal = read_file(file(kJournal));
     write_file(file("nine"), pen_file_text(pen_words(9)));
     for (const auto& other : std::vector<std::vector<std::string>>{
-             {"encrypt", "--text", "--in-place", "--pen-file", "pens", kName},
+             {"encrypt", "--text", "--force", "--in-place", "--pen-file", "pens", kName},
              {"decrypt", "--in-place", "--pen-file", "nine", kName},
          }) {
         const VorlixResult refused = run_vorlix(other, m_directory.path());
@@ -189,7 +146,7 @@ TEST_F(StoppedInPlace, AnotherRunIsRefusedAndTheSameRunUnderAnyNameFinishes)
 
 TEST_F(StoppedInPlace, TheLegacyToolFinishesWhatVorlixBegan)
 {
-    stop({"encrypt", "--text", "--in-place", "--pen-file", "pens", kName});
+    stop({"encrypt", "--text", "--force", "--in-place", "--pen-file", "pens", kName});
     std::vector<std::string> legacy{"E", kName};
     for (const auto& pen : pen_words(10))
         legacy.push_back(pen);

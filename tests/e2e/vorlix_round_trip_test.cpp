@@ -15,11 +15,12 @@ namespace {
 
 using namespace vrlx::testing;
 
-// Pen words that VRLX accepts (all above zero) in the reader's many forms.
+// Pen words that VRLX accepts (all above zero) in the reader's many forms; vorlix refuses
+// only words with something after the number, which these are not.
 const std::vector<std::string> kBinaryPens{"1234.5",           "&h1F", "7e3",    "0.001",     "42%",
-                                           "3.14159265358979", "&O17", "2.5d-3", "123456789", "1,5"};
-// VRLXT takes magnitudes and replaces 0 and 1: negative, zero and non-numbers too.
-const std::vector<std::string> kTextPens{"-5", "1234.5", "0", "&hFFFF", "abc", "1e-3", "-2.75", "&h10", "99999", "1"};
+                                           "3.14159265358979", "&O17", "2.5d-3", "123456789", "5#"};
+// VRLXT takes magnitudes and replaces 0 and 1: negative and zero too.
+const std::vector<std::string> kTextPens{"-5", "1234.5", "0", "&hFFFF", "-1", "1e-3", "-2.75", "&h10", "99999", "1"};
 
 std::string pen_file_text(const std::vector<std::string>& pens)
 {
@@ -89,8 +90,9 @@ TEST_F(VorlixRoundTrip, TextFilesOfTheLegacyToolBothWays)
         EXPECT_TRUE(decrypted.output == seven_bit(plain));
 
         write_file(file("Plain Text.txt"), plain);
-        const auto encrypted = run_vorlix(
-            {"encrypt", "--text", "--pen-file", "pens", "Plain Text.txt", "-o", "OUT.TXT"}, m_directory.path());
+        const auto encrypted =
+            run_vorlix({"encrypt", "--text", "--force", "--pen-file", "pens", "Plain Text.txt", "-o", "OUT.TXT"},
+                       m_directory.path());
         ASSERT_EQ(encrypted.exit_status, 0) << encrypted.error;
         EXPECT_TRUE(read_file(file("OUT.TXT")) == legacy_cipher);
         ASSERT_EQ(run_tool(VRLX_TEXT_TOOL, with_pens({"D", "OUT.TXT"}, pens), m_directory.path()).exit_status, 0);
@@ -115,8 +117,8 @@ TEST_F(VorlixRoundTrip, InPlaceRewritesAsTheLegacyToolsDo)
     write_file(file("LEGACY.TXT"), plain);
     write_file(file("notes.text"), plain);
     ASSERT_EQ(run_tool(VRLX_TEXT_TOOL, with_pens({"E", "LEGACY.TXT"}, pens), m_directory.path()).exit_status, 0);
-    ASSERT_EQ(run_vorlix({"encrypt", "--text", "--in-place", "--pen-file", "-", "notes.text"}, m_directory.path(),
-                         pen_file_text(pens))
+    ASSERT_EQ(run_vorlix({"encrypt", "--text", "--force", "--in-place", "--pen-file", "-", "notes.text"},
+                         m_directory.path(), pen_file_text(pens))
                   .exit_status,
               0);
     EXPECT_TRUE(read_file(file("notes.text")) == read_file(file("LEGACY.TXT")));

@@ -219,7 +219,9 @@ VorlixTerminal::VorlixTerminal(const std::vector<std::string>& arguments, const 
     m_state = std::filesystem::temp_directory_path() / m_socket;
     std::filesystem::create_directories(m_state);
     const std::string status = (m_state / "status").string();
-    std::string command = "cd " + shell_quoted(directory.string()) + " && " + shell_quoted(vorlix_binary());
+    // The shell outlives a Ctrl-C meant for vorlix, to record its status; vorlix itself
+    // starts with the signal's default action, as a trap is not inherited.
+    std::string command = "trap : INT; cd " + shell_quoted(directory.string()) + " && " + shell_quoted(vorlix_binary());
     for (const auto& argument : arguments)
         command += " " + shell_quoted(argument);
     command += "; echo $? > " + shell_quoted(status + ".partial") + "; mv " + shell_quoted(status + ".partial") + " " +
@@ -247,6 +249,11 @@ void VorlixTerminal::type_line(const std::string& text)
     if (!text.empty())
         tmux("send-keys -t test -l " + shell_quoted(text));
     tmux("send-keys -t test Enter");
+}
+
+void VorlixTerminal::press_interrupt()
+{
+    tmux("send-keys -t test C-c");
 }
 
 std::string VorlixTerminal::screen()

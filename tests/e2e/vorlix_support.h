@@ -58,6 +58,8 @@ public:
 
     // Types the text as it stands, then Enter.
     void type_line(const std::string& text);
+    // Ctrl-C, which the terminal turns into SIGINT for the program in front.
+    void press_interrupt();
     // Waits until the screen shows `text`; false after the timeout.
     bool wait_for(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     std::string screen();

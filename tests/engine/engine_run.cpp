@@ -1,20 +1,17 @@
 // As both tools' routines hand over to the engine after the pens are read.
 #include "tests/engine/engine_run.h"
 
-#include "binary_tool/byte_cipher.h"
-#include "binary_tool/byte_stretch.h"
+#include "ciphers/run_kind.h"
 #include "core/console/console.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
-#include "core/keys/key_stream.h"
 #include "core/platform/platform.h"
 #include "core/tool/pen_list.h"
 #include "core/tool/program_end.h"
-#include "engine/file_rewrite.h"
+#include "legacy/legacy_rewrite.h"
+#include "tests/support/cipher_reference.h"
 #include "tests/support/expected_output.h"
 #include "tests/support/fake_terminal.h"
-#include "text_tool/text_stretch.h"
-#include "text_tool/text_transform.h"
 
 namespace vrlx::testing {
 
@@ -26,6 +23,19 @@ PenList pen_list(const EngineCommand& command)
     for (const float pen : command.pens)
         pens.add(pen);
     return pens;
+}
+
+RunKind run_kind(Cipher cipher)
+{
+    switch (cipher) {
+    case Cipher::binary:
+        return {CipherFormat::binary};
+    case Cipher::text_encrypt:
+        return {CipherFormat::text, Direction::encrypt};
+    case Cipher::text_decrypt:
+        break;
+    }
+    return {CipherFormat::text, Direction::decrypt};
 }
 
 TextMode text_mode(Cipher cipher)
@@ -48,17 +58,9 @@ EngineRun run_engine(FileSystem& file_system, const EngineCommand& command, Inte
             files.open_input(command.name, 1);
             const FoundFile found = files.found(1);
             files.close_all();
-            if (command.cipher == Cipher::binary) {
-                ByteStretchTransform transform(pens);
-                run.status = rewrite_file(console, files, platform, command.name, found, {"VRLX", ""}, pens, {},
-                                          transform, command.sizes);
-            } else {
-                const TextMode mode = text_mode(command.cipher);
-                TextStretchTransform transform(mode, pens);
-                run.status =
-                    rewrite_file(console, files, platform, command.name, found,
-                                 {"VRLXT", mode == TextMode::encrypt ? "E" : "D"}, pens, {}, transform, command.sizes);
-            }
+            const RunKind kind = run_kind(command.cipher);
+            run.status = rewrite_legacy_file(console, files, platform, command.name, found, kind, pens, {},
+                                             *make_stretch_transform(kind, pens), command.sizes);
         } catch (const RunTimeFailure& failure) {
             run.status = end_after_failure(console, files, terminal, "module TEST", failure);
         }
@@ -69,17 +71,10 @@ EngineRun run_engine(FileSystem& file_system, const EngineCommand& command, Inte
 
 Bytes passes_one_by_one(const EngineCommand& command, Bytes bytes)
 {
-    for (const float pen : command.pens) {
-        KeyStream stream;
-        stream.seed_from_pen(pen);
-        if (command.cipher == Cipher::binary) {
-            ByteCipher cipher;
-            cipher.transform(bytes, stream);
-        } else {
-            TextTransform transform(text_mode(command.cipher));
-            transform.transform(bytes, stream);
-        }
-    }
+    if (command.cipher == Cipher::binary)
+        reference_byte_passes(bytes, command.pens);
+    else
+        reference_text_passes(bytes, command.pens, text_mode(command.cipher));
     return bytes;
 }
 

@@ -2,11 +2,12 @@
 // key index, the glyphs it prints and when, and which call a failure names.
 #include "engine/pass_engine.h"
 
+#include "ciphers/stretch_transform.h"
 #include "core/console/console.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
-#include "core/tool/pen_list.h"
-#include "engine/stretch_transform.h"
+#include "core/files/data_file.h"
+#include "legacy/progress_glyphs.h"
 #include "tests/support/expected_output.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/fake_terminal.h"
@@ -64,13 +65,20 @@ std::uint64_t drawing_in(const Bytes& bytes, std::size_t begin, std::size_t end)
                                                     [](std::uint8_t byte) { return byte >= 33; }));
 }
 
-PenList pens_of(int count)
-{
-    PenList pens;
-    for (int pen = 1; pen <= count; ++pen)
-        pens.add(static_cast<float>(pen));
-    return pens;
-}
+// The legacy glyphs of the sweep's progress, as both legacy tools show it.
+class ShownGlyphs final : public SweepProgress {
+public:
+    ShownGlyphs(Console& console, BlockFile& files, int passes) : m_glyphs(console, files.length(1), passes) {}
+    void bytes_done(std::uint64_t done) override { m_glyphs.show_done(done); }
+
+private:
+    ProgressGlyphs m_glyphs;
+};
+
+class NoProgress final : public SweepProgress {
+public:
+    void bytes_done(std::uint64_t) override {}
+};
 
 // The engine alone, with no journal, over /DATA.
 class PassEngineTest : public ::testing::Test {
@@ -83,10 +91,12 @@ protected:
             Console console(terminal);
             BlockFile files(file_system);
             files.open_binary("\\DATA ", 1);
-            PassEngine engine(files, console, kSizes);
+            DataFile data(files, 1);
+            PassEngine engine(data, kSizes);
             if (skip > 0)
                 engine.skip_to(skip, skip_key_index);
-            EXPECT_EQ(engine.run_passes(1, pens_of(passes), transform), SweepEnd::finished);
+            ShownGlyphs glyphs(console, files, passes);
+            EXPECT_EQ(engine.run_passes(transform, glyphs), SweepEnd::finished);
             files.close_all();
         }
         return terminal.output;
@@ -164,7 +174,9 @@ TEST_F(PassEngineTest, GlyphsNeverRunAheadOfTheBytesWritten)
         console = &shown;
         BlockFile files(file_system);
         files.open_binary("\\DATA ", 1);
-        PassEngine(files, shown, kSizes).run_passes(1, pens_of(2), transform);
+        ShownGlyphs glyphs(shown, files, 2);
+        DataFile data(files, 1);
+        PassEngine(data, kSizes).run_passes(transform, glyphs);
         files.close_all();
         console = nullptr;
     }
@@ -191,13 +203,13 @@ TEST_F(PassEngineTest, FailureNamesTheCallThatMetIt)
         FakeFileSystem fresh;
         fresh.add_file("/DATA", pattern_bytes(3 * kZone));
         fresh.fail_call(operation, 2, FileError::io, "/DATA");
-        testing::FakeTerminal quiet;
-        Console console(quiet);
         BlockFile files(fresh);
         files.open_binary("\\DATA ", 1);
         RecordingTransform transform;
         try {
-            PassEngine(files, console, kSizes).run_passes(1, pens_of(1), transform);
+            NoProgress progress;
+            DataFile data(files, 1);
+            PassEngine(data, kSizes).run_passes(transform, progress);
         } catch (const RunTimeFailure& failure) {
             EXPECT_EQ(failure.number(), 57);
             EXPECT_TRUE(std::string_view(failure.site().file_name()).ends_with("pass_engine.cpp"));

@@ -1,9 +1,10 @@
 // The sweep's bytes against pass after pass over the whole file with the per-pass ciphers,
 // for both tools and one to ten pens, at the sizes where blocks, stretches, zones and the key
 // stream's period of 2^24 begin and end, and past 4 GiB on a real sparse file.
-#include "binary_tool/byte_stretch.h"
-#include "core/console/console.h"
+#include "ciphers/byte_stretch.h"
+#include "ciphers/text_stretch.h"
 #include "core/files/block_file.h"
+#include "core/files/data_file.h"
 #include "core/platform/posix/posix_file_system.h"
 #include "core/tool/pen_list.h"
 #include "engine/pass_engine.h"
@@ -12,7 +13,6 @@
 #include "tests/support/fake_terminal.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/scratch_directory.h"
-#include "text_tool/text_stretch.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,11 @@
 
 namespace vrlx {
 namespace {
+
+class NoProgress final : public SweepProgress {
+public:
+    void bytes_done(std::uint64_t) override {}
+};
 
 using namespace testing;
 
@@ -111,13 +116,13 @@ TEST(SweepDifferential, PastFourGibibytesOnASparseFile)
         const std::uint64_t key_index = cipher == Cipher::binary ? kStart : 0;
         {
             PosixFileSystem host;
-            FakeTerminal terminal;
-            Console console(terminal);
+            NoProgress progress;
             BlockFile files(host);
             files.open_binary(path.string() + " ", 1);
-            PassEngine engine(files, console, kSizes);
+            DataFile data(files, 1);
+            PassEngine engine(data, kSizes);
             engine.skip_to(kStart, key_index);
-            ASSERT_EQ(engine.run_passes(1, pens, transform), SweepEnd::finished);
+            ASSERT_EQ(engine.run_passes(transform, progress), SweepEnd::finished);
             files.close_all();
         }
         // The key stream has period 2^24, so the file from kStart on is keyed as a file that

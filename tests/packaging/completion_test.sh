@@ -32,14 +32,22 @@ complete_line() {
 complete_line "vorlix " decrypt encrypt recover
 complete_line "vorlix de" decrypt
 complete_line "vorlix --" --help --version
+complete_line "vorlix -" -h --help --version
 complete_line "vorlix decrypt --i" --in-place
-complete_line "vorlix encrypt --text --p" --pen-file
-complete_line "vorlix recover --" --text --crib --top --help
-complete_line "vorlix recover --text -" --text --crib --top --help
+complete_line "vorlix encrypt --text --p" --pen-file --pen-fd
+complete_line "vorlix recover --" --text --crib --top --quiet --help
+complete_line "vorlix recover --text -" --text --crib --top -q --quiet -h --help
+complete_line "vorlix decrypt --pen-" --pen-file --pen-fd
+complete_line "vorlix encrypt --c" ""
+complete_line "vorlix decrypt --c" --check
 complete_line "vorlix decrypt my" "my notes.vrx"
 complete_line "vorlix decrypt --output-dir " "old letters" outbox
 complete_line "vorlix decrypt --output-dir=o" "--output-dir=old letters" --output-dir=outbox
 complete_line "vorlix decrypt -o p" pens.txt
+complete_line "vorlix decrypt --output " "my notes.vrx" "old letters" outbox pens.txt -
+complete_line "vorlix decrypt --suffix " ""
+complete_line "vorlix decrypt --pen-fd " ""
+complete_line "vorlix decrypt --suffix .vrx --pen-fd 3 " "my notes.vrx" "old letters" outbox pens.txt -
 complete_line "vorlix decrypt --pen-file " "my notes.vrx" "old letters" outbox pens.txt -
 # The value of an option is not taken for the command, and nothing completes a crib or a count.
 complete_line "vorlix recover --crib decrypt --t" --text --top

@@ -3,7 +3,7 @@
 // carries, a jump is the closed form of the geometric series, a key is a 64-bit product.
 #pragma once
 
-#include "text_tool/text_cipher.h"
+#include "ciphers/text_cipher.h"
 
 #include <cstdint>
 #include <span>

@@ -2,7 +2,7 @@
 // were built for, each time with the kernels pinned to that target's copy.
 #pragma once
 
-#include "core/keys/vector_target.h"
+#include "ciphers/vector_target.h"
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>

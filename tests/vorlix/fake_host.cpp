@@ -1,9 +1,13 @@
 // Paths are made absolute against /work, the fake's current directory.
 #include "tests/vorlix/fake_host.h"
 
+#include "core/numbers/number_reader.h"
+#include "core/numbers/single_conversion.h"
+#include "tests/support/cipher_reference.h"
 #include "vorlix/vorlix.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vrlx::testing {
 
@@ -15,6 +19,30 @@ Bytes bytes_of(std::string_view text)
 std::string text_of(const Bytes& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
+}
+
+namespace {
+
+std::vector<float> pens_of(const std::vector<std::string>& words)
+{
+    std::vector<float> pens;
+    for (const auto& word : words)
+        pens.push_back(to_single(read_number(word + " ")));
+    return pens;
+}
+
+} // namespace
+
+Bytes legacy_binary(Bytes bytes, const std::vector<std::string>& pens)
+{
+    reference_byte_passes(bytes, pens_of(pens));
+    return bytes;
+}
+
+Bytes legacy_text(Bytes bytes, const std::vector<std::string>& pens, TextMode mode)
+{
+    reference_text_passes(bytes, pens_of(pens), mode);
+    return bytes;
 }
 
 FakeFiles::FakeFiles()
@@ -48,7 +76,7 @@ std::vector<std::string> FakeFiles::names_in(const std::string& directory) const
 
 OpenResult FakeFiles::open(const std::string& path, OpenOptions options)
 {
-    const std::string full = absolute(path);
+    const std::string full = absolute(resolve_links(path).path);
     if (m_directories.contains(full)) {
         if (options.creation == FileCreation::create_exclusive)
             return {.handle = -1, .error = FileError::already_exists};
@@ -119,7 +147,7 @@ CreateResult FakeFiles::create_exclusive(const std::string& path)
 {
     const std::string full = absolute(path);
     m_log.push_back("create " + full);
-    if (m_files.contains(full) || m_directories.contains(full))
+    if (m_files.contains(full) || m_directories.contains(full) || m_links.contains(full))
         return {.handle = -1, .already_exists = true, .error = FileError::other};
     const auto slash = full.find_last_of('/');
     if (!m_directories.contains(slash == 0 ? "/" : full.substr(0, slash)))
@@ -129,6 +157,16 @@ CreateResult FakeFiles::create_exclusive(const std::string& path)
     return {.handle = m_next_handle++, .already_exists = false, .error = FileError::none};
 }
 
+FileError FakeFiles::set_permissions(int handle, std::uint32_t permissions)
+{
+    const auto& path = m_handles.at(handle).path;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", permissions);
+    m_log.push_back("chmod " + path + " " + mode);
+    m_permissions[path] = permissions;
+    return FileError::none;
+}
+
 FileError FakeFiles::write_all(int handle, std::span<const std::uint8_t> bytes)
 {
     auto& open_file = m_handles.at(handle);
@@ -136,7 +174,7 @@ FileError FakeFiles::write_all(int handle, std::span<const std::uint8_t> bytes)
     ++m_writes;
     if (m_failing_write && m_failing_write->first == m_writes)
         return m_failing_write->second;
-    auto& contents = m_files.at(open_file.path);
+    auto& contents = m_devices.contains(open_file.path) ? m_devices.at(open_file.path) : m_files.at(open_file.path);
     contents.insert(contents.end(), bytes.begin(), bytes.end());
     return FileError::none;
 }
@@ -150,6 +188,9 @@ RenameResult FakeFiles::rename(const std::string& from, const std::string& to, R
         return {.target_exists = true, .error = FileError::other};
     m_files[target] = m_files.at(source);
     m_files.erase(source);
+    m_permissions[target] = m_permissions.contains(source) ? m_permissions.at(source) : 0644;
+    m_permissions.erase(source);
+    m_links.erase(target); // a rename replaces a link, never what it points to
     return {};
 }
 
@@ -167,14 +208,68 @@ FileError FakeFiles::synchronise_directory(const std::string& path)
 
 PathStatus FakeFiles::status(const std::string& path)
 {
-    const std::string full = absolute(path);
+    const auto resolved = resolve_links(path);
+    if (resolved.error != FileError::none)
+        return {.kind = PathKind::other, .error = resolved.error};
+    const std::string full = absolute(resolved.path);
     // The identity is the path's place in the map: one file per path.
     const auto identity = static_cast<std::uint64_t>(std::hash<std::string>{}(full));
     if (m_directories.contains(full))
         return {.kind = PathKind::directory, .device = 1, .inode = identity, .error = FileError::none};
-    if (m_files.contains(full))
-        return {.kind = PathKind::regular, .device = 1, .inode = identity, .error = FileError::none};
+    if (m_files.contains(full)) {
+        const auto permissions = m_permissions.contains(full) ? m_permissions.at(full) : 0644;
+        return {.kind = PathKind::regular, .device = 1, .inode = identity, .permissions = permissions};
+    }
+    if (m_devices.contains(full))
+        return {.kind = PathKind::other, .device = 1, .inode = identity, .permissions = 0666};
+    if (m_links.contains(full))
+        return {.kind = PathKind::dangling_link};
     return {};
+}
+
+ResolvedPath FakeFiles::resolve_links(const std::string& path)
+{
+    std::string current = absolute(path);
+    for (int followed = 0; followed < 40; ++followed) {
+        const auto link = m_links.find(current);
+        if (link == m_links.end())
+            return {.path = current};
+        current =
+            absolute(link->second.starts_with("/") ? link->second
+                                                   : current.substr(0, current.find_last_of('/') + 1) + link->second);
+    }
+    return {.path = path, .error = FileError::symlink_loop};
+}
+
+OpenResult FakeFiles::open_existing_for_writing(const std::string& path)
+{
+    const std::string full = absolute(resolve_links(path).path);
+    if (!m_devices.contains(full))
+        return {.handle = -1, .error = FileError::no_such_entry};
+    m_handles[m_next_handle] = {full};
+    return {.handle = m_next_handle++, .error = FileError::none};
+}
+
+OpenResult FakeFiles::open_stream(const std::string& path)
+{
+    return open(resolve_links(path).path, {.access = FileAccess::read_only});
+}
+
+TransferResult FakeFiles::read_next(int handle, std::span<std::uint8_t> buffer)
+{
+    if (const auto descriptor = m_descriptors.find(handle); descriptor != m_descriptors.end()) {
+        auto& [bytes, done] = descriptor->second;
+        const std::size_t count = std::min(buffer.size(), bytes.size() - done);
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(done), count, buffer.begin());
+        done += count;
+        return {.count = static_cast<std::int64_t>(count), .error = FileError::none};
+    }
+    if (!m_handles.contains(handle))
+        return {.count = 0, .error = FileError::bad_handle};
+    auto& open_file = m_handles.at(handle);
+    const auto result = read_at(handle, open_file.read_at, buffer);
+    open_file.read_at += result.count;
+    return result;
 }
 
 bool FakeStreams::is_terminal(StandardStream stream)
@@ -210,7 +305,7 @@ PromptedLine FakePrompt::read_hidden_line(std::string_view prompt)
     if (!terminal)
         return {.text = {}, .end = PromptEnd::no_terminal};
     if (answers.empty())
-        return {.text = {}, .end = PromptEnd::end_of_input};
+        return {.text = {}, .end = interrupted ? PromptEnd::interrupted : PromptEnd::end_of_input};
     PromptedLine line{.text = answers.front()};
     answers.pop_front();
     return line;
@@ -223,6 +318,7 @@ int FakeHost::run(std::vector<std::string> arguments)
         .file_system = files,
         .output_files = files,
         .streams = streams,
+        .stream_files = files,
         .prompt = prompt,
         .interruption = interruption,
         .clock = clock,

@@ -1,14 +1,16 @@
-// In-memory services for run_vorlix: one tree of files behind both FileSystem and
-// OutputFiles, standard streams with chosen terminals, a prompt that answers from a list, an
-// interruption that can be asked for, and a clock that moves only when told.
+// In-memory services for run_vorlix: one tree of files behind FileSystem, OutputFiles and
+// StreamFiles, with links, modes and devices; standard streams with chosen terminals, a prompt that answers from a
+// list, an interruption that can be asked for, and a clock that moves only when told.
 #pragma once
 
+#include "ciphers/text_cipher.h"
 #include "core/platform/clock.h"
 #include "core/platform/file_system.h"
 #include "core/platform/interruption.h"
 #include "core/platform/output_files.h"
 #include "core/platform/pen_prompt.h"
 #include "core/platform/standard_streams.h"
+#include "core/platform/stream_files.h"
 #include "vorlix/vorlix_platform.h"
 
 #include <deque>
@@ -25,14 +27,32 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes bytes_of(std::string_view text);
 std::string text_of(const Bytes& bytes);
 
-class FakeFiles final : public FileSystem, public OutputFiles {
+// What the legacy tools make of `bytes` with these pen words: pass after pass, one key value
+// a byte.
+Bytes legacy_binary(Bytes bytes, const std::vector<std::string>& pens);
+Bytes legacy_text(Bytes bytes, const std::vector<std::string>& pens, TextMode mode);
+
+class FakeFiles final : public FileSystem, public OutputFiles, public StreamFiles {
 public:
     FakeFiles(); // with the directory "/work" as the current one
 
     void add_directory(const std::string& path) { m_directories.insert(path); }
-    void add_file(const std::string& path, Bytes contents) { m_files[absolute(path)] = std::move(contents); }
+    void add_file(const std::string& path, Bytes contents, std::uint32_t permissions = 0644)
+    {
+        m_files[absolute(path)] = std::move(contents);
+        m_permissions[absolute(path)] = permissions;
+    }
+    // A symbolic link; `target` relative to the link's directory unless it starts with '/'.
+    void add_link(const std::string& path, const std::string& target) { m_links[absolute(path)] = target; }
+    // Something that is not a regular file, which keeps every byte written into it.
+    void add_device(const std::string& path) { m_devices[absolute(path)]; }
+    const Bytes& device_bytes(const std::string& path) const { return m_devices.at(absolute(path)); }
+    // A descriptor the program was started with, holding these bytes.
+    void add_descriptor(int descriptor, std::string bytes) { m_descriptors[descriptor] = {std::move(bytes), 0}; }
     bool exists(const std::string& path) const { return m_files.contains(absolute(path)); }
+    bool is_link(const std::string& path) const { return m_links.contains(absolute(path)); }
     const Bytes& contents(const std::string& path) const { return m_files.at(absolute(path)); }
+    std::uint32_t permissions(const std::string& path) const { return m_permissions.at(absolute(path)); }
     // Every file under the directory, by name.
     std::vector<std::string> names_in(const std::string& directory) const;
     int open_handles() const { return static_cast<int>(m_handles.size()); }
@@ -40,8 +60,8 @@ public:
     // The `call`-th write_all (from 1) fails with `error` after writing nothing.
     void fail_write(int call, FileError error) { m_failing_write = {call, error}; }
     void fail_synchronise(FileError error) { m_synchronise_error = error; }
-    // Names of the calls made, in order: "create PATH", "write PATH", "sync PATH",
-    // "rename FROM TO", "sync-dir PATH", "remove PATH".
+    // Names of the calls made, in order: "create PATH", "chmod PATH MODE" (octal), "write
+    // PATH", "sync PATH", "rename FROM TO", "sync-dir PATH", "remove PATH".
     const std::vector<std::string>& log() const { return m_log; }
 
     // FileSystem
@@ -59,20 +79,33 @@ public:
 
     // OutputFiles
     CreateResult create_exclusive(const std::string& path) override;
+    FileError set_permissions(int handle, std::uint32_t permissions) override;
     FileError write_all(int handle, std::span<const std::uint8_t> bytes) override;
     RenameResult rename(const std::string& from, const std::string& to, Replacing replacing) override;
     FileError remove(const std::string& path) override;
     FileError synchronise_directory(const std::string& path) override;
     PathStatus status(const std::string& path) override;
+    ResolvedPath resolve_links(const std::string& path) override;
+    OpenResult open_existing_for_writing(const std::string& path) override;
+
+    // StreamFiles
+    OpenResult open_stream(const std::string& path) override;
+    TransferResult read_next(int handle, std::span<std::uint8_t> buffer) override;
+    void close_stream(int handle) override { close(handle); }
 
 private:
     struct Handle {
         std::string path;
         std::int64_t append_at = 0;
+        std::int64_t read_at = 0;
     };
     std::string absolute(const std::string& path) const;
 
     std::map<std::string, Bytes> m_files;
+    std::map<std::string, std::uint32_t> m_permissions;
+    std::map<std::string, std::string> m_links;
+    std::map<std::string, Bytes> m_devices;
+    std::map<int, std::pair<std::string, std::size_t>> m_descriptors;
     std::set<std::string> m_directories;
     std::map<int, Handle> m_handles;
     std::vector<std::string> m_log;
@@ -105,6 +138,7 @@ class FakePrompt final : public PenPrompt {
 public:
     std::deque<std::string> answers; // then end of input
     bool terminal = true;
+    bool interrupted = false; // Ctrl-C once the answers are used up
     std::vector<std::string> questions;
     std::string told;
 

@@ -1,14 +1,10 @@
 // The whole program over fakes: what reaches the files, the streams and the exit status.
-#include "core/numbers/number_reader.h"
-#include "core/numbers/single_conversion.h"
-#include "tests/support/cipher_reference.h"
+#include "tests/support/random_bytes.h"
 #include "tests/vorlix/fake_host.h"
-#include "text_tool/text_cipher.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 
 namespace vrlx {
 namespace {
@@ -16,36 +12,13 @@ namespace {
 using testing::Bytes;
 using testing::bytes_of;
 using testing::FakeHost;
+using testing::legacy_binary;
+using testing::legacy_text;
 using testing::text_of;
-
-std::vector<float> pens_of(const std::vector<std::string>& words)
-{
-    std::vector<float> pens;
-    for (const auto& word : words)
-        pens.push_back(to_single(read_number(word + " ")));
-    return pens;
-}
-
-// Pass after pass, one key value a byte, as the legacy tools draw them.
-Bytes legacy_binary(Bytes bytes, const std::vector<std::string>& pens)
-{
-    testing::reference_byte_passes(bytes, pens_of(pens));
-    return bytes;
-}
-
-Bytes legacy_text(Bytes bytes, const std::vector<std::string>& pens, TextMode mode)
-{
-    testing::reference_text_passes(bytes, pens_of(pens), mode);
-    return bytes;
-}
 
 Bytes random_bytes(std::size_t count, unsigned seed)
 {
-    std::mt19937 generator(seed);
-    Bytes bytes(count);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t>(generator());
-    return bytes;
+    return testing::random_bytes<Bytes>(count, seed);
 }
 
 const std::string kLetter = "Dear Martha,\nthank you for your letter of last week. We arrived safely.\n";
@@ -53,7 +26,9 @@ const std::string kLetter = "Dear Martha,\nthank you for your letter of last wee
 TEST(VorlixRun, DecryptsToStandardOutputWithPensFromAFile)
 {
     FakeHost host;
-    const Bytes plain = random_bytes(3000, 1);
+    Bytes plain;
+    for (int copy = 0; copy < 40; ++copy)
+        plain.insert(plain.end(), kLetter.begin(), kLetter.end());
     host.files.add_file("secret.vrx", legacy_binary(plain, {"1234.5", "77"}));
     host.files.add_file("pens", bytes_of("1234.5\n77\n"));
     EXPECT_EQ(host.run({"decrypt", "--pen-file", "pens", "secret.vrx"}), 0);
@@ -84,8 +59,9 @@ TEST(VorlixRun, ShowsOnlyTextOnATerminal)
 
     EXPECT_EQ(host.run({"decrypt", "--pen-file", "pen", "binary.vrx"}), 1);
     EXPECT_EQ(host.streams.output, "");
-    EXPECT_EQ(host.streams.error,
-              "vorlix: standard output: is a terminal and the result is not text; use -o FILE or redirect it\n");
+    EXPECT_TRUE(host.streams.error.ends_with(
+        "vorlix: standard output: is a terminal and the result is not text; use -o FILE or redirect it\n"))
+        << host.streams.error;
 
     EXPECT_EQ(host.run({"decrypt", "--pen-file", "pen", "letter.vrx"}), 0);
     EXPECT_EQ(host.streams.output, kLetter);
@@ -125,8 +101,8 @@ TEST(VorlixRun, WritesEachInputIntoTheOutputDirectory)
     host.files.add_file("two.vrx", legacy_binary(bytes_of("two"), {"3"}));
     host.files.add_file("pen", bytes_of("3"));
     ASSERT_EQ(host.run({"decrypt", "--pen-file", "pen", "--output-dir", "plain", "a/One File.vrx", "two.vrx"}), 0);
-    EXPECT_EQ(text_of(host.files.contents("plain/One File.vrx")), "one");
-    EXPECT_EQ(text_of(host.files.contents("plain/two.vrx")), "two");
+    EXPECT_EQ(text_of(host.files.contents("plain/One File")), "one");
+    EXPECT_EQ(text_of(host.files.contents("plain/two")), "two");
 }
 
 TEST(VorlixRun, RewritesInPlaceUnderTheHostName)
@@ -176,6 +152,34 @@ TEST(VorlixRun, UsageErrorsEndWithStatusTwo)
         EXPECT_EQ(host.run(line), 2);
         EXPECT_TRUE(host.streams.error.starts_with("vorlix: ")) << host.streams.error;
         EXPECT_TRUE(host.streams.output.empty());
+    }
+}
+
+TEST(VorlixRun, AWordWhereTheCommandBelongsIsNamedWithTheNearestCommand)
+{
+    const struct {
+        std::vector<std::string> line;
+        const char* message;
+    } cases[] = {
+        {{"decrpyt", "x"}, "decrpyt: unknown command; did you mean 'vorlix decrypt'?"},
+        {{"Encrypt", "x"}, "Encrypt: unknown command; did you mean 'vorlix encrypt'?"},
+        {{"recovr", "x"}, "recovr: unknown command; did you mean 'vorlix recover'?"},
+        {{"foo", "x"}, "foo: unknown command; the commands are decrypt, encrypt and recover"},
+        {{"SAMPLE.VRX"},
+         "SAMPLE.VRX: unknown command; the commands are decrypt, encrypt and recover; to decrypt this file: "
+         "'vorlix decrypt SAMPLE.VRX'"},
+        {{"-d", "x"}, "-d: is no option of vorlix; to decrypt, use 'vorlix decrypt FILE'"},
+        {{"--encrypt", "x"}, "--encrypt: is no option of vorlix; to encrypt, use 'vorlix encrypt FILE'"},
+        {{"--decrpyt"}, "--decrpyt: unknown option; did you mean 'vorlix decrypt'?"},
+        {{"-q", "decrypt", "x"},
+         "-q: unknown option before the command; the commands are decrypt, encrypt and recover"},
+        {{}, "usage: a command is required: decrypt, encrypt or recover"},
+    };
+    for (const auto& line : cases) {
+        SCOPED_TRACE(::testing::PrintToString(line.line));
+        FakeHost host;
+        EXPECT_EQ(host.run(line.line), 2);
+        EXPECT_EQ(host.streams.error, "vorlix: " + std::string(line.message) + "\nRun 'vorlix --help' for usage.\n");
     }
 }
 

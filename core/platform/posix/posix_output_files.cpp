@@ -1,10 +1,12 @@
-// The file is created with mode 0666 less the umask, as a shell redirection would create it.
+// The file is created with mode 0666 less the umask, as a shell redirection would create it;
+// a caller that wants the mode of another file sets it with set_permissions.
 #include "core/platform/posix/posix_output_files.h"
 
 #include "core/platform/posix/posix_file_system.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,6 +50,11 @@ CreateResult PosixOutputFiles::create_exclusive(const std::string& path)
     if (errno == EEXIST)
         return {.already_exists = true, .error = FileError::other};
     return {.error = last_error()};
+}
+
+FileError PosixOutputFiles::set_permissions(int handle, std::uint32_t permissions)
+{
+    return ::fchmod(handle, static_cast<mode_t>(permissions & 07777)) == 0 ? FileError::none : last_error();
 }
 
 FileError PosixOutputFiles::write_all(int handle, std::span<const std::uint8_t> bytes)
@@ -121,9 +128,9 @@ PathStatus PosixOutputFiles::status(const std::string& path)
     if (::stat(path.c_str(), &status) != 0) {
         const int error = errno;
         // A dangling symbolic link names nothing that can be read, yet renaming onto it would
-        // replace it: report it as something other than a file.
+        // replace it.
         if (::lstat(path.c_str(), &status) == 0)
-            return {.kind = PathKind::other};
+            return {.kind = PathKind::dangling_link};
         if (error == ENOENT)
             return {};
         return {.kind = PathKind::other, .error = file_error_from_errno(error)};
@@ -135,7 +142,47 @@ PathStatus PosixOutputFiles::status(const std::string& path)
         kind = PathKind::directory;
     return {.kind = kind,
             .device = static_cast<std::uint64_t>(status.st_dev),
-            .inode = static_cast<std::uint64_t>(status.st_ino)};
+            .inode = static_cast<std::uint64_t>(status.st_ino),
+            .permissions = static_cast<std::uint32_t>(status.st_mode & 07777)};
+}
+
+ResolvedPath PosixOutputFiles::resolve_links(const std::string& path)
+{
+    // As many links as the kernel follows before it reports a loop.
+    constexpr int kMostLinks = 40;
+    std::string current = path;
+    for (int followed = 0; followed <= kMostLinks; ++followed) {
+        struct stat status {};
+        if (::lstat(current.c_str(), &status) != 0) {
+            if (errno == ENOENT)
+                return {.path = current};
+            return {.path = current, .error = last_error()};
+        }
+        if (!S_ISLNK(status.st_mode))
+            return {.path = current};
+        std::vector<char> target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1);
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0)
+            return {.path = current, .error = last_error()};
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        if (!next.starts_with('/')) {
+            const auto slash = current.find_last_of('/');
+            if (slash != std::string::npos)
+                next.insert(0, current, 0, slash + 1);
+        }
+        current = next;
+    }
+    return {.path = path, .error = FileError::symlink_loop};
+}
+
+OpenResult PosixOutputFiles::open_existing_for_writing(const std::string& path)
+{
+    // A signal while a FIFO waits for its reader comes back as interrupted, for the caller to
+    // see whether it asked to stop.
+    const int handle = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (handle < 0)
+        return {.error = last_error()};
+    return {.handle = handle};
 }
 
 } // namespace vrlx

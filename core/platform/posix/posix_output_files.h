@@ -1,5 +1,5 @@
 // New files through the POSIX calls: O_EXCL creation, renameat2 without replacing (link and
-// unlink where the file system lacks it), and fsync of a directory.
+// unlink where the file system lacks it), fsync of a directory, and readlink to follow a link.
 #pragma once
 
 #include "core/platform/output_files.h"
@@ -9,6 +9,7 @@ namespace vrlx {
 class PosixOutputFiles final : public OutputFiles {
 public:
     CreateResult create_exclusive(const std::string& path) override;
+    FileError set_permissions(int handle, std::uint32_t permissions) override;
     FileError write_all(int handle, std::span<const std::uint8_t> bytes) override;
     FileError synchronise(int handle) override;
     FileError close(int handle) override;
@@ -16,6 +17,8 @@ public:
     FileError remove(const std::string& path) override;
     FileError synchronise_directory(const std::string& path) override;
     PathStatus status(const std::string& path) override;
+    ResolvedPath resolve_links(const std::string& path) override;
+    OpenResult open_existing_for_writing(const std::string& path) override;
 };
 
 } // namespace vrlx

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace vrlx {
 namespace {
 
@@ -60,6 +62,50 @@ TEST(PosixOutputFiles, KnowsOneFileUnderTwoNames)
     EXPECT_EQ(direct.kind, PathKind::regular);
     EXPECT_EQ(direct.inode, roundabout.inode);
     EXPECT_EQ(files.status(directory.path().string()).kind, PathKind::directory);
+}
+
+TEST(PosixOutputFiles, FollowsLinksAtTheEndOfAPathFromEachLinksOwnDirectory)
+{
+    ScratchDirectory directory;
+    PosixOutputFiles files;
+    const std::string root = directory.path().string();
+    std::filesystem::create_directory(directory / "sub");
+    write_file(directory / "sub" / "file", "x");
+    std::filesystem::create_symlink("file", directory / "sub" / "near"); // relative to sub/
+    std::filesystem::create_symlink("sub/near", directory / "far"); // a chain of two
+    std::filesystem::create_symlink(root + "/sub/file", directory / "absolute");
+    std::filesystem::create_symlink("nowhere", directory / "dangling");
+    std::filesystem::create_symlink("loop", directory / "loop");
+    const struct {
+        const char* path;
+        std::string resolved;
+        FileError error;
+    } cases[] = {
+        {"far", root + "/sub/file", FileError::none},     {"absolute", root + "/sub/file", FileError::none},
+        {"dangling", root + "/nowhere", FileError::none}, {"sub/file", root + "/sub/file", FileError::none},
+        {"missing", root + "/missing", FileError::none},  {"loop", root + "/loop", FileError::symlink_loop},
+    };
+    for (const auto& link : cases) {
+        SCOPED_TRACE(link.path);
+        const auto resolved = files.resolve_links(root + "/" + link.path);
+        EXPECT_EQ(resolved.error, link.error);
+        if (link.error == FileError::none) {
+            EXPECT_EQ(resolved.path, link.resolved);
+        }
+    }
+    EXPECT_EQ(files.status(root + "/dangling").kind, PathKind::dangling_link);
+}
+
+TEST(PosixOutputFiles, SetsExactlyTheBitsAskedForWhateverTheUmask)
+{
+    ScratchDirectory directory;
+    PosixOutputFiles files;
+    const std::string path = (directory / "new").string();
+    const auto created = files.create_exclusive(path);
+    ASSERT_EQ(created.error, FileError::none);
+    EXPECT_EQ(files.set_permissions(created.handle, 0666), FileError::none);
+    EXPECT_EQ(files.close(created.handle), FileError::none);
+    EXPECT_EQ(files.status(path).permissions, 0666u);
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+// The one file a rewrite works on, addressed by byte offsets from 0: the legacy file number
+// and 1-based positions of BlockFile stay behind this handle.
+#pragma once
+
+#include "core/failures/call_site.h"
+#include "core/files/block_file.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace vrlx {
+
+class DataFile {
+public:
+    // The file open under `number` in `files`, which stays its owner.
+    DataFile(BlockFile& files, int number) : m_files(files), m_number(number) {}
+
+    // As BlockFile's own operations, naming `site` as the caller.
+    std::uint64_t length(CallSite site = CallSite::current()) { return m_files.length(m_number, site); }
+    FileIdentity identity(CallSite site = CallSite::current()) { return m_files.identity(m_number, site); }
+    const std::string& host_path(CallSite site = CallSite::current()) { return m_files.host_path(m_number, site); }
+    bool writable(CallSite site = CallSite::current()) { return m_files.writable(m_number, site); }
+    void read_existing(std::uint64_t offset, std::span<std::uint8_t> buffer, CallSite site = CallSite::current())
+    {
+        m_files.read_existing(m_number, position_of(offset), buffer, site);
+    }
+    void write(std::uint64_t offset, std::span<const std::uint8_t> bytes, CallSite site = CallSite::current())
+    {
+        m_files.write_at(m_number, position_of(offset), bytes, site);
+    }
+    void start_writeback(std::uint64_t offset, std::uint64_t size) noexcept
+    {
+        m_files.start_writeback(m_number, position_of(offset), size);
+    }
+    void synchronise(CallSite site = CallSite::current()) { m_files.synchronise(m_number, site); }
+    void make_durable(CallSite site = CallSite::current()) { m_files.make_durable(m_number, site); }
+
+private:
+    static std::int64_t position_of(std::uint64_t offset) { return static_cast<std::int64_t>(offset) + 1; }
+
+    BlockFile& m_files;
+    int m_number;
+};
+
+} // namespace vrlx

@@ -1,0 +1,91 @@
+// The refusal's lines name the journal as it stands beside the file and what to do with it.
+#include "legacy/legacy_rewrite.h"
+
+#include "core/console/console.h"
+#include "core/platform/platform.h"
+#include "core/tool/build_identity.h"
+#include "core/tool/pen_list.h"
+#include "core/tool/program_end.h"
+#include "engine/journal.h"
+
+#include <string>
+
+namespace vrlx {
+
+namespace {
+
+constexpr std::string_view kInterrupted = "Interrupted. The same command line finishes the run.";
+
+} // namespace
+
+LegacyScreen::LegacyScreen(Console& console, std::string_view file_name, std::span<const std::string_view> notice_block,
+                           int passes)
+    : m_console(console)
+    , m_file_name(file_name)
+    , m_notice_block(notice_block)
+    , m_passes(passes)
+{
+}
+
+void LegacyScreen::refused(JournalRefusal why, const Journal& journal)
+{
+    const std::string name(journal.name());
+    switch (why) {
+    case JournalRefusal::other_run: {
+        const auto& found = journal.latest();
+        const std::string command = found.mode.empty() ? found.tool : found.tool + " " + found.mode;
+        m_console.print_text("This file has an unfinished run of " + command + ", recorded in " + name, LineEnd::with);
+        m_console.print_text("Finish it with that command and its pens, or delete the journal to give it up.",
+                             LineEnd::with);
+        break;
+    }
+    case JournalRefusal::other_file:
+        m_console.print_text("The journal " + name + " does not fit this file: it changed after the run stopped.",
+                             LineEnd::with);
+        m_console.print_text("The run cannot be finished; delete the journal if the file is as it should be.",
+                             LineEnd::with);
+        break;
+    case JournalRefusal::unusable:
+        m_console.print_text(name + " beside this file cannot be read as a journal.", LineEnd::with);
+        m_console.print_text("Delete it or move it away to work on this file.", LineEnd::with);
+        break;
+    }
+}
+
+void LegacyScreen::started(std::uint64_t length)
+{
+    print_lines(m_console, m_notice_block);
+    m_console.print_text("Busy flipping bits in file ", LineEnd::without);
+    m_console.print_text(m_file_name, LineEnd::without);
+    m_console.print_glyph(kProgressStartGlyph);
+    m_glyphs.emplace(m_console, length, m_passes);
+}
+
+void LegacyScreen::bytes_done(std::uint64_t done)
+{
+    m_glyphs->show_done(done);
+}
+
+void LegacyScreen::stopped()
+{
+    m_console.print_text("", LineEnd::with);
+    m_console.print_text(kInterrupted, LineEnd::with);
+}
+
+void LegacyScreen::finished()
+{
+    m_console.print_text(std::string(2, static_cast<char>(kProgressEndGlyph)), LineEnd::with);
+    m_console.flush();
+}
+
+int rewrite_legacy_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name,
+                        const FoundFile& file, RunKind kind, const PenList& pens,
+                        std::span<const std::string_view> notice_block, StretchTransform& transform, SweepSizes sizes)
+{
+    LegacyScreen screen(console, file_name, notice_block, pens.count());
+    const SweepEnd end =
+        rewrite_file(platform.file_system, files, file, kind, pens, transform, platform.interruption, screen, sizes);
+    return end == SweepEnd::interrupted ? kExitInterrupted : kExitNormal;
+}
+
+} // namespace vrlx

@@ -1,0 +1,344 @@
+// A whole rewrite with its journal and the legacy screen over the in-memory file system: a
+// normal run leaves nothing behind and shows what pass after pass showed, a stopped or failed
+// run is finished by the same command line and by no other, and a journal that does not fit
+// the file is refused with the file left alone.
+#include "legacy/legacy_rewrite.h"
+
+#include "tests/engine/engine_run.h"
+#include "tests/support/expected_output.h"
+#include "tests/support/fake_file_system.h"
+#include "tests/support/random_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <regex>
+
+namespace vrlx {
+namespace {
+
+using namespace testing;
+
+constexpr SweepSizes kSizes{.zone = 4096, .stretch = 1024};
+constexpr std::size_t kZone = kSizes.zone;
+constexpr std::size_t kLength = 5 * kZone + 700;
+
+const std::regex kReport("\r\n[A-Za-z/ ]+ in module TEST at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+
+EngineCommand command_of(Cipher cipher, std::vector<float> pens)
+{
+    return {.cipher = cipher, .pens = std::move(pens), .name = "\\DATA.BIN ", .sizes = kSizes};
+}
+
+// The output up to a failure report, which must follow it.
+void expect_report_after(const std::string& output, const std::string& before, const std::string& message)
+{
+    ASSERT_GE(output.size(), before.size()) << output;
+    EXPECT_EQ(output.substr(0, before.size()), before);
+    const std::string rest = output.substr(before.size());
+    EXPECT_TRUE(std::regex_match(rest, kReport)) << rest;
+    EXPECT_NE(rest.find(message), std::string::npos) << rest;
+}
+
+std::string busy_line_with_glyphs(std::size_t glyphs)
+{
+    std::vector<std::uint8_t> shown{224};
+    const auto all = pass_glyphs(kLength, 1);
+    shown.insert(shown.end(), all.begin(), all.begin() + static_cast<std::ptrdiff_t>(glyphs));
+    return RedirectedLine().item("Busy flipping bits in file ").item("\\DATA.BIN ").glyphs(shown).bytes();
+}
+
+class FileRewriteTest : public ::testing::Test {
+protected:
+    FileRewriteTest() { disk.add_file(kDataPath, original); }
+
+    // A run of `command` stopped once its first zone is durable.
+    EngineRun stopped_run(const EngineCommand& command)
+    {
+        InterruptionAfter stop(0);
+        return run_engine(disk, command, stop);
+    }
+
+    const Bytes original = random_bytes<Bytes>(kLength, 7);
+    FakeFileSystem disk;
+};
+
+TEST_F(FileRewriteTest, NormalRunLeavesNothingBehind)
+{
+    const auto command = command_of(Cipher::text_encrypt, {3.5f, 12.0f});
+    const EngineRun run = run_engine(disk, command);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, normal_output(command, kLength));
+    EXPECT_EQ(disk.contents(kDataPath), passes_one_by_one(command, original));
+    EXPECT_EQ(disk.files(), std::vector<std::string>{kDataPath});
+    // The removal itself is made durable.
+    const auto& calls = disk.calls();
+    const auto removed =
+        std::ranges::find_if(calls, [](const FakeCall& call) { return call.operation == FakeOperation::remove; });
+    ASSERT_NE(removed, calls.end());
+    EXPECT_EQ(removed->path, kJournalPath);
+    EXPECT_TRUE(std::any_of(removed, calls.end(), [](const FakeCall& call) {
+        return call.operation == FakeOperation::synchronise_directory && call.path == "/";
+    }));
+}
+
+TEST_F(FileRewriteTest, StoppedRunKeepsItsJournalAndTheSameCommandFinishesIt)
+{
+    const auto command = command_of(Cipher::binary, {5.0f, 9.0f, 0.25f});
+    const EngineRun stopped = stopped_run(command);
+    EXPECT_EQ(stopped.status, kExitInterrupted);
+    EXPECT_EQ(stopped.output,
+              busy_line_with_glyphs(kZone / 512 + 1) + "\r\nInterrupted. The same command line finishes the run.\r\n");
+    ASSERT_TRUE(disk.exists(kJournalPath));
+    EXPECT_TRUE(disk.owner_only(kJournalPath));
+    // Every pass in the first zone, none after it.
+    const Bytes done = passes_one_by_one(command, original);
+    const Bytes& now = disk.contents(kDataPath);
+    EXPECT_TRUE(std::equal(now.begin(), now.begin() + kZone, done.begin()));
+    EXPECT_TRUE(std::equal(now.begin() + kZone, now.end(), original.begin() + kZone));
+
+    // The pens in another order are the same run.
+    const auto reordered = command_of(Cipher::binary, {0.25f, 5.0f, 9.0f});
+    const EngineRun finished = run_engine(disk, reordered);
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.output, normal_output(reordered, kLength));
+    EXPECT_EQ(disk.contents(kDataPath), done);
+    EXPECT_FALSE(disk.exists(kJournalPath));
+}
+
+TEST_F(FileRewriteTest, FailedRunKeepsItsJournalAndTheSameCommandFinishesIt)
+{
+    const auto command = command_of(Cipher::text_decrypt, {2.0f});
+    disk.fail_call(FakeOperation::write, 3, FileError::io, kDataPath);
+    EXPECT_EQ(run_engine(disk, command).status, 57);
+    EXPECT_TRUE(disk.exists(kJournalPath));
+    EXPECT_EQ(run_engine(disk, command).status, 0);
+    EXPECT_EQ(disk.contents(kDataPath), passes_one_by_one(command, original));
+    EXPECT_FALSE(disk.exists(kJournalPath));
+}
+
+TEST_F(FileRewriteTest, AnotherCommandLineIsRefusedAndChangesNothing)
+{
+    const auto started = command_of(Cipher::text_encrypt, {4.0f, 6.0f});
+    ASSERT_EQ(stopped_run(started).status, kExitInterrupted);
+    const Bytes file = disk.contents(kDataPath);
+    const Bytes journal = disk.contents(kJournalPath);
+
+    struct Case {
+        const char* why;
+        EngineCommand command;
+    };
+    const Case cases[] = {
+        {"other tool", command_of(Cipher::binary, {4.0f, 6.0f})},
+        {"other mode", command_of(Cipher::text_decrypt, {4.0f, 6.0f})},
+        {"other pen", command_of(Cipher::text_encrypt, {4.0f, 7.0f})},
+        {"fewer pens", command_of(Cipher::text_encrypt, {4.0f})},
+        {"a pen more", command_of(Cipher::text_encrypt, {4.0f, 6.0f, 6.0f})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const EngineRun refused = run_engine(disk, c.command);
+        EXPECT_EQ(refused.status, 70);
+        expect_report_after(refused.output,
+                            "This file has an unfinished run of VRLXT E, recorded in .DATA.BIN.vrlx-journal\r\n"
+                            "Finish it with that command and its pens, or delete the journal to give it up.\r\n",
+                            "Permission denied");
+        EXPECT_EQ(disk.contents(kDataPath), file);
+        EXPECT_EQ(disk.contents(kJournalPath), journal);
+    }
+}
+
+TEST_F(FileRewriteTest, JournalThatDoesNotFitTheFileIsRefused)
+{
+    const auto command = command_of(Cipher::binary, {5.0f});
+    struct Case {
+        const char* why;
+        std::function<void(FakeFileSystem&)> change;
+    };
+    const Case cases[] = {
+        {"longer",
+         [](FakeFileSystem& f) {
+             auto bytes = f.contents(kDataPath);
+             bytes.push_back(0);
+             f.set_contents(kDataPath, bytes);
+         }},
+        {"another file by that name",
+         [](FakeFileSystem& f) {
+             const auto bytes = f.contents(kDataPath);
+             f.remove(kDataPath);
+             f.add_file(kDataPath, bytes);
+         }},
+        {"restored from a copy", [this](FakeFileSystem& f) { f.set_contents(kDataPath, original); }},
+        {"a sector in the zone neither old nor new",
+         [](FakeFileSystem& f) {
+             auto bytes = f.contents(kDataPath);
+             bytes[kZone + 600] ^= 0xFF;
+             f.set_contents(kDataPath, bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        FakeFileSystem fresh;
+        fresh.add_file(kDataPath, original);
+        InterruptionAfter stop(1);
+        ASSERT_EQ(run_engine(fresh, command, stop).status, kExitInterrupted);
+        c.change(fresh);
+        const Bytes file = fresh.contents(kDataPath);
+        const Bytes journal = fresh.contents(kJournalPath);
+        const EngineRun refused = run_engine(fresh, command);
+        EXPECT_EQ(refused.status, 70);
+        expect_report_after(refused.output,
+                            "The journal .DATA.BIN.vrlx-journal does not fit this file: it changed after the run "
+                            "stopped.\r\n"
+                            "The run cannot be finished; delete the journal if the file is as it should be.\r\n",
+                            "Permission denied");
+        EXPECT_EQ(fresh.contents(kDataPath), file);
+        EXPECT_EQ(fresh.contents(kJournalPath), journal);
+    }
+}
+
+TEST_F(FileRewriteTest, FileThatChangesLengthDuringTheRunFailsAndIsRefusedOnResume)
+{
+    const auto command = command_of(Cipher::text_encrypt, {5.0f});
+    struct Case {
+        const char* why;
+        FakeOperation when; // the first such call on the data file
+        std::size_t length; // the file's length from then on
+    };
+    const Case cases[] = {
+        // The third zone is read short.
+        {"cut inside a later zone", FakeOperation::write, 2 * kZone + 100},
+        // The second zone was read whole; writing it back would lengthen the cut file.
+        {"cut inside a zone already read", FakeOperation::synchronise, kZone + 10},
+        {"grown", FakeOperation::write, kLength + 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        FakeFileSystem fresh;
+        fresh.add_file(kDataPath, original);
+        bool changed = false;
+        fresh.watch_calls([&](const FakeCall& call) {
+            if (changed || call.operation != c.when || call.path != kDataPath)
+                return;
+            changed = true;
+            Bytes bytes = fresh.contents(kDataPath);
+            bytes.resize(c.length, 0x5A);
+            fresh.set_contents(kDataPath, bytes);
+        });
+
+        const EngineRun failed = run_engine(fresh, command);
+
+        EXPECT_EQ(failed.status, 70);
+        EXPECT_NE(failed.output.find("Permission denied in module TEST"), std::string::npos) << failed.output;
+        EXPECT_EQ(failed.output.find("\xEA\xEA"), std::string::npos);
+        EXPECT_EQ(fresh.contents(kDataPath).size(), c.length) << "written past the end";
+        EXPECT_EQ(fresh.open_handles(), 0);
+        if (c.length > kLength) {
+            EXPECT_TRUE(std::all_of(fresh.contents(kDataPath).begin() + kLength, fresh.contents(kDataPath).end(),
+                                    [](std::uint8_t byte) { return byte == 0x5A; }));
+        }
+
+        fresh.watch_calls({});
+        const Bytes file = fresh.contents(kDataPath);
+        const EngineRun again = run_engine(fresh, command);
+        EXPECT_EQ(again.status, 70);
+        EXPECT_NE(again.output.find("does not fit this file"), std::string::npos) << again.output;
+        EXPECT_EQ(fresh.contents(kDataPath), file);
+    }
+}
+
+TEST_F(FileRewriteTest, WhatIsNotAJournalIsRefused)
+{
+    disk.add_directory(kJournalPath);
+    const EngineRun refused = run_engine(disk, command_of(Cipher::binary, {5.0f}));
+    EXPECT_EQ(refused.status, 70);
+    expect_report_after(refused.output,
+                        ".DATA.BIN.vrlx-journal beside this file cannot be read as a journal.\r\n"
+                        "Delete it or move it away to work on this file.\r\n",
+                        "Permission denied");
+    EXPECT_EQ(disk.contents(kDataPath), original);
+}
+
+TEST_F(FileRewriteTest, JournalWithoutAWholeRecordIsThrownAway)
+{
+    // What a crash while the first record was written can leave.
+    disk.add_file(kJournalPath, Bytes(700, 0));
+    const auto command = command_of(Cipher::binary, {5.0f});
+    EXPECT_EQ(run_engine(disk, command).status, 0);
+    EXPECT_EQ(disk.contents(kDataPath), passes_one_by_one(command, original));
+    EXPECT_FALSE(disk.exists(kJournalPath));
+}
+
+TEST_F(FileRewriteTest, DirectoryThatTakesNoNewFilesRunsWithoutAJournal)
+{
+    disk.refuse_entries("/");
+    const auto command = command_of(Cipher::text_encrypt, {5.0f, 8.0f});
+    InterruptionAfter stop(0);
+    const EngineRun run = run_engine(disk, command, stop);
+    // Without a journal a stop would leave a file nothing can finish, so the run goes on.
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, normal_output(command, kLength));
+    EXPECT_EQ(disk.contents(kDataPath), passes_one_by_one(command, original));
+    EXPECT_FALSE(disk.exists(kJournalPath));
+    EXPECT_EQ(disk.count(FakeOperation::synchronise_directory), 0);
+    EXPECT_EQ(disk.count(FakeOperation::synchronise), 1);
+}
+
+TEST_F(FileRewriteTest, FailureInTheFirstBlockShowsOneGlyph)
+{
+    struct Case {
+        FakeOperation operation;
+        const char* message;
+    };
+    const Case cases[] = {
+        {FakeOperation::read, "Device I/O error"},
+        {FakeOperation::write, "Device I/O error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        FakeFileSystem fresh;
+        fresh.add_file(kDataPath, random_bytes<Bytes>(3 << 20, 3));
+        fresh.fail_call(c.operation, 1, FileError::io, kDataPath);
+        auto command = command_of(Cipher::binary, {5.0f});
+        command.sizes = SweepSizes{};
+        const EngineRun run = run_engine(fresh, command);
+        EXPECT_EQ(run.status, 57);
+        expect_report_after(run.output, "Busy flipping bits in file \\DATA.BIN \xE0\x18", c.message);
+    }
+}
+
+TEST_F(FileRewriteTest, ReadOnlyFileFailsAtItsFirstWriteWithNothingLeftBehind)
+{
+    FakeFileSystem fresh;
+    fresh.add_file(kDataPath, original, FakePermission::read_only);
+    const EngineRun run = run_engine(fresh, command_of(Cipher::binary, {5.0f}));
+    EXPECT_EQ(run.status, 75);
+    expect_report_after(run.output, "Busy flipping bits in file \\DATA.BIN \xE0\x18", "Path/File access error");
+    EXPECT_EQ(fresh.contents(kDataPath), original);
+    EXPECT_EQ(fresh.files(), std::vector<std::string>{kDataPath});
+}
+
+TEST_F(FileRewriteTest, JournalHoldsNeitherPensNorSeeds)
+{
+    const std::vector<float> pens{1234.5f, 0.001f, 77.0f};
+    ASSERT_EQ(stopped_run(command_of(Cipher::binary, pens)).status, kExitInterrupted);
+    const Bytes journal = disk.contents(kJournalPath);
+    for (const float pen : pens) {
+        const std::uint32_t pattern = std::bit_cast<std::uint32_t>(pen);
+        const std::uint32_t negated = pattern | 0x80000000u;
+        const std::uint32_t seed = ((negated & 0xFFFFFFu) + (negated >> 24)) & 0xFFFFFFu;
+        for (const auto& [value, width] : {std::pair{pattern, 4}, std::pair{seed, 3}}) {
+            Bytes little(static_cast<std::size_t>(width)), big(static_cast<std::size_t>(width));
+            for (int index = 0; index < width; ++index) {
+                little[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(value >> (8 * index));
+                big[static_cast<std::size_t>(width - 1 - index)] = static_cast<std::uint8_t>(value >> (8 * index));
+            }
+            EXPECT_EQ(std::search(journal.begin(), journal.end(), little.begin(), little.end()), journal.end()) << pen;
+            EXPECT_EQ(std::search(journal.begin(), journal.end(), big.begin(), big.end()), journal.end()) << pen;
+        }
+    }
+}
+
+} // namespace
+} // namespace vrlx
