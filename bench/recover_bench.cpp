@@ -1,13 +1,16 @@
 // The recovery benchmark: every file of a test set (texts of several languages in both
 // formats, binary files made by bench/make_recover_set.sh) encrypted with one random pen and
-// searched for; reports where the right pen ranks, the search times, and their ratio to a
-// plain copy of the bytes the first look reads, measured in the same run.
+// searched for; reports where the right pen ranks, how often the verdict calls it found
+// (and wrongly so), the search times, and their ratio to a plain copy of the bytes the
+// first look reads, measured in the same run.
 //
 // Usage: recover_bench TEXT_DIRECTORY BINARY_DIRECTORY
 #include "ciphers/run_kind.h"
 #include "core/keys/key_stream.h"
 #include "core/tool/pen_list.h"
 #include "vorlix/recover/recovery.h"
+#include "vorlix/recover/text_evidence.h"
+#include "vorlix/recover/verdict.h"
 
 #include <algorithm>
 #include <bit>
@@ -148,6 +151,9 @@ int main(int argc, char** argv)
     const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
     std::mt19937 generator(2024);
     int first = 0;
+    int found_right = 0;
+    int found_wrong = 0;
+    const vrlx::TextEvidence text_evidence;
     double total_seconds = 0;
     double slowest = 0;
     std::vector<std::string> failures;
@@ -181,6 +187,16 @@ int main(int argc, char** argv)
                     rank = static_cast<int>(index) + 1;
             }
             first += rank == 1;
+            // The verdict as the command gives it: the top-bit twin folded, clear of chance
+            // and of the next candidate.
+            auto folded = candidates;
+            if (sample.format == CipherFormat::binary)
+                vrlx::fold_top_bit_twins(folded);
+            const auto verdict = vrlx::judge(folded, 24.0, sample.format, cipher, text_evidence, "");
+            if (verdict.found && folded.front().seed == seed)
+                ++found_right;
+            else if (verdict.found)
+                ++found_wrong;
             const std::string kind = candidates.empty() ? "-" : candidates.front().kind;
             std::printf("%-40s %6zu B  rank %s  %.2f s  first: %s, %.0f bits\n", sample.name.c_str(),
                         sample.plain.size(), rank == 0 ? "-" : std::to_string(rank).c_str(), seconds, kind.c_str(),
@@ -190,11 +206,46 @@ int main(int argc, char** argv)
                                    (rank == 0 ? std::string("-") : std::to_string(rank)) + ", first " + kind + ")");
         }
     }
+    // Files no one pen explains: noise, and texts encrypted with two pens. A find is false.
+    int false_finds = 0;
+    int hopeless = 0;
+    for (const std::size_t size : {std::size_t{64}, std::size_t{500}, std::size_t{5000}, std::size_t{60000}}) {
+        for (int round = 0; round < 5; ++round) {
+            for (const CipherFormat format : {CipherFormat::binary, CipherFormat::text}) {
+                vrlx::PenList pens;
+                pens.add(random_pen(generator));
+                pens.add(random_pen(generator));
+                std::vector<std::uint8_t> cipher(size);
+                if (round % 2 == 0) {
+                    for (auto& byte : cipher)
+                        byte = static_cast<std::uint8_t>(generator());
+                } else {
+                    const std::string& text = cases[static_cast<std::size_t>(round) % cases.size()].plain;
+                    for (std::size_t index = 0; index < size; ++index)
+                        cipher[index] = static_cast<std::uint8_t>(text[index % text.size()]);
+                    vrlx::make_stretch_transform({format, vrlx::Direction::encrypt}, pens)->transform(cipher, 0);
+                }
+                auto candidates = vrlx::recover_seeds({.format = format,
+                                                       .cipher = cipher,
+                                                       .crib = std::nullopt,
+                                                       .top = 5,
+                                                       .workers = workers,
+                                                       .keep_going = {}});
+                if (format == CipherFormat::binary)
+                    vrlx::fold_top_bit_twins(candidates);
+                false_finds += vrlx::judge(candidates, 24.0, format, cipher, text_evidence, "").found;
+                ++hopeless;
+            }
+        }
+    }
+    std::printf("false finds among %d files of noise or two pens: %d\n", hopeless, false_finds);
     const double copy = plain_copy_seconds();
     std::printf("\n%d of %d searches ranked the right pen first (%.1f%%), %zu files with %d pens each; search %.2f s "
                 "on average, %.2f s at most, on %u threads\n",
                 first, searches, 100.0 * first / searches, cases.size(), kPensPerFile, total_seconds / searches,
                 slowest, workers);
+    std::printf("verdict found: %d right, %d wrong, %d not found\n", found_right, found_wrong,
+                searches - found_right - found_wrong);
     std::printf("plain copy of the 1 GiB the binary first look reads: %.3f s; average search / copy = %.1f\n", copy,
                 total_seconds / searches / copy);
     for (const auto& name : failures)

@@ -59,7 +59,7 @@ public:
             std::uint32_t state = first_states[pen];
             for (auto& start : starts) {
                 start = state;
-                state = KeyStream::advance(state);
+                state = KeyStream::next_state(state);
             }
             HWY_UNROLL(16)
             for (std::size_t vector = 0; vector < kVectors; ++vector)

@@ -26,7 +26,7 @@ _vorlix_option_value()
         _vorlix_reply -f -- "$2"
         [[ -z $2 || $2 == - ]] && COMPREPLY+=(-)
         ;;
-    --crib | --top | --suffix | --pen-fd)
+    --crib | --crib-at | --pens | --top | --suffix | --pen-fd)
         COMPREPLY=()
         ;;
     *)
@@ -48,7 +48,7 @@ _vorlix()
     for ((index = 1; index < COMP_CWORD; index++)); do
         local word=${COMP_WORDS[index]}
         case $word in
-        -o | --output | --output-dir | --suffix | --pen-file | --pen-fd | --crib | --top) ((index++)) ;;
+        -o | --output | --output-dir | --suffix | --pen-file | --pen-fd | --crib | --crib-at | --pens | --top) ((index++)) ;;
         -*) ;;
         *)
             command=$word
@@ -86,7 +86,7 @@ _vorlix()
         options="--text -o --output -f --force --in-place --output-dir --suffix --pen-file --pen-fd -q --quiet -h --help"
         ;;
     recover)
-        options="--text --crib --top -q --quiet -h --help"
+        options="--text --pens --crib --crib-at --top -q --quiet -h --help"
         ;;
     *)
         return 0

@@ -41,23 +41,10 @@ SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile
     run.length = data.length();
     run.zone_size = sizes.zone;
 
-    Journal journal(file_system, data.host_path());
+    Journal journal(file_system, data.host_path(), data.host_handle());
     const Journal::Found found = journal.look();
-    if (found == Journal::Found::unusable)
-        refuse(observer, JournalRefusal::unusable, journal);
-    if (found == Journal::Found::record) {
-        switch (mismatch_between(journal.latest(), run, pens)) {
-        case JournalMismatch::other_run:
-            refuse(observer, JournalRefusal::other_run, journal);
-        case JournalMismatch::other_file:
-            refuse(observer, JournalRefusal::other_file, journal);
-        case JournalMismatch::none:
-            break;
-        }
-        run = journal.latest();
-    }
-    if (found == Journal::Found::empty)
-        journal.discard();
+    if (const auto refusal = check_journal(journal, found, run, pens))
+        refuse(observer, *refusal, journal);
 
     // A run goes on in the zones it started with.
     sizes.zone = static_cast<std::size_t>(run.zone_size);
@@ -73,7 +60,10 @@ SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile
         // A file that opened read-only fails at its first write, with nothing to finish; a
         // directory that refuses the journal leaves the run without crash safety.
         run.pens = fingerprint_of(pens, fresh_salt());
-        if (journal.create())
+        const Journal::Created created = journal.create();
+        if (created == Journal::Created::unbound)
+            refuse(observer, JournalRefusal::unbound, journal);
+        if (created == Journal::Created::journal)
             engine.emplace(data, sizes, journal, run, interruption);
     }
     if (!engine)

@@ -9,9 +9,12 @@
 // Words. A sector is 512 bytes of the file from an offset that is a multiple of 512. A zone
 // is zone_size bytes (a multiple of 512, 8 MiB unless a test asks for less; the last zone
 // may be short), read and written a stretch (1 MiB) at a time. The journal is a hidden file
-// beside the data file, ".NAME.vrlx-journal", made exclusively, for its owner, never through
-// a link. It has two slots of kSlotSize bytes, each a whole number of pages; record n goes to
-// slot n % 2, so writing one never touches the other.
+// in the directory that really holds the data file (links resolved), ".NAME.vrlx-journal"
+// (or a fixed-length hashed name where that would not fit), made exclusively, for its owner,
+// never through a link; the data file names it in an extended attribute, made durable before
+// the first record, so that a run through another hard link finds it. It has two slots of
+// kSlotSize bytes, each a whole number of pages; record n goes to slot n % 2, so writing one
+// never touches the other.
 //
 // Order of writes and syncs. The data file is opened by the identity the check found and
 // locked exclusively; nothing is written to it before the journal is known to be absent,
@@ -27,7 +30,8 @@
 //      A request to stop is honoured here, between a durable zone and the next record.
 //
 // At the end: fsync(data) (data and times), then the journal unlinked and its directory
-// synchronised, then the data file closed, which releases the lock. A failure before the
+// synchronised, then the attribute removed (one left by a crash names no journal, which
+// reads as none), then the data file closed, which releases the lock. A failure before the
 // unlink keeps the journal, whose last record says the whole file is done, so the same run
 // then finishes with no change. No other run sees the file unlocked while its journal stands.
 //
@@ -36,12 +40,17 @@
 // byte from p + |Z| on is as it was (no zone is written before its record is durable);
 // within Z each sector is either as it was or as rewritten.
 //
-// What a resume checks. Each slot is read; a record counts only if its magic and checksum
-// (the last word, over all bytes before it) are right and its fields consistent (zone size,
-// offset a multiple of it and inside the file, one sum per sector); the higher sequence
-// wins. Then, refusing the run with nothing written on any mismatch:
+// What a resume checks. The journal must belong to the file's owner or the caller and be
+// writable by nobody else ("untrusted"). Each slot is read; a record counts only if its magic
+// and checksum (the last word, over all bytes before it) are right, its fields consistent
+// (zone size, offset a multiple of it and inside the file, one sum per sector) and it sits in
+// the slot its sequence chooses; the higher sequence wins. With none, a journal that reaches
+// past the first slot held a durable record once and is refused ("damaged"); a shorter one
+// is a first record cut short, before the file was touched, and is removed. Then, refusing
+// the run with nothing written on any mismatch:
 //   - the tool and mode words and the pens' salted fingerprint are this run's ("other run");
-//   - the file's device, inode and length are the record's ("other file");
+//   - the file's inode and length are the record's ("other file"); not its device, which a
+//     remount may change;
 //   - the zone before Z, as read, has the record's previous_digest;
 //   - in Z, each sector whose checksum is still the old one is transformed, every other one
 //     kept as it is, and the whole zone then has the record's zone_digest.

@@ -1,5 +1,11 @@
 // Every failure of the journal's own calls is reported as a failure of a transfer, naming the
 // engine's caller.
+//
+// The extended attribute is a pointer, not a proof: whoever may write the file may set it, and
+// a copy of the file may carry it. So a journal it leads to is taken only when that journal's
+// record names this file's inode; an absent or empty one there sends the search to the journal
+// beside the file; one that is damaged or not to be trusted is refused, since it may be the
+// only account of a part-rewritten file.
 #include "engine/journal.h"
 
 #include "core/failures/run_time_failure.h"
@@ -7,13 +13,18 @@
 #include "core/files/full_transfer.h"
 #include "core/platform/file_system.h"
 
-#include <optional>
+#include <algorithm>
 
 namespace vrlx {
 
 namespace {
 
 constexpr std::string_view kSuffix = ".vrlx-journal";
+constexpr std::string_view kHashedPrefix = ".vrlx-journal-";
+constexpr std::size_t kHashDigits = 16;
+constexpr std::string_view kAttribute = "user.vrlx-journal";
+// The longest name a directory entry may have on the hosts we run on.
+constexpr std::size_t kLongestName = 255;
 
 [[noreturn]] void fail(FileError error, FileOperation operation, const CallSite& site)
 {
@@ -27,57 +38,171 @@ bool refuses_new_files(FileError error)
            error == FileError::read_only_file_system;
 }
 
+std::string directory_of(const std::string& path)
+{
+    const auto separator = path.find_last_of('/');
+    if (separator == std::string::npos)
+        return ".";
+    return separator == 0 ? "/" : path.substr(0, separator);
+}
+
+std::string_view entry_of(std::string_view path)
+{
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+bool named_as_journal(std::string_view path)
+{
+    if (!path.starts_with('/'))
+        return false;
+    const std::string_view name = entry_of(path);
+    if (name.starts_with(kHashedPrefix))
+        return name.size() == kHashedPrefix.size() + kHashDigits;
+    return name.size() > kSuffix.size() + 1 && name.starts_with('.') && name.ends_with(kSuffix);
+}
+
 } // namespace
 
-Journal::Journal(FileSystem& file_system, const std::string& data_path) : m_file_system(file_system)
+JournalContents read_journal(std::span<const std::uint8_t> start, std::uint64_t size)
 {
-    const auto separator = data_path.find_last_of('/');
-    m_directory = separator == 0 ? "/" : data_path.substr(0, separator);
-    m_path = data_path.substr(0, separator + 1) + "." + data_path.substr(separator + 1) + std::string(kSuffix);
+    JournalContents contents;
+    for (std::uint64_t index = 0; index < 2; ++index) {
+        const std::uint64_t offset = slot_offset(index);
+        if (offset >= start.size())
+            break;
+        auto record = decode_record(start.subspan(offset, std::min<std::uint64_t>(kSlotSize, start.size() - offset)));
+        // A record always goes to the slot its number chooses; one elsewhere was not written
+        // by a run.
+        if (record && slot_offset(record->sequence) == offset &&
+            (!contents.latest || record->sequence > contents.latest->sequence))
+            contents.latest = std::move(record);
+    }
+    // The first record ends inside the first slot; only a later one reaches beyond it.
+    contents.damaged = !contents.latest && size > kSlotSize;
+    return contents;
+}
+
+std::string journal_name_for(std::string_view name)
+{
+    std::string plain = "." + std::string(name) + std::string(kSuffix);
+    if (plain.size() <= kLongestName)
+        return plain;
+    const std::uint64_t hash = digest_of({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
+    std::string hashed(kHashedPrefix);
+    for (int digit = static_cast<int>(kHashDigits) - 1; digit >= 0; --digit)
+        hashed.push_back("0123456789abcdef"[(hash >> (4 * digit)) & 0xF]);
+    return hashed;
+}
+
+std::optional<std::string> unfinished_run_of(FileSystem& file_system, const std::string& data_path, int data_handle)
+{
+    Journal journal(file_system, data_path, data_handle);
+    const Journal::Found found = journal.look();
+    if (found == Journal::Found::nothing || found == Journal::Found::empty)
+        return std::nullopt;
+    return journal.shown_name();
+}
+
+Journal::Journal(FileSystem& file_system, const std::string& data_path, int data_handle)
+    : m_file_system(file_system)
+    , m_data_handle(data_handle)
+{
+    // Every name of the file meets at the directory that really holds it.
+    const auto resolved = m_file_system.resolve(data_path);
+    const std::string real = resolved.error == FileError::none ? resolved.path : data_path;
+    m_own_path = directory_of(real) + "/" + journal_name_for(entry_of(real));
+    if (m_own_path.starts_with("//"))
+        m_own_path.erase(0, 1);
+    m_path = m_own_path;
+    const auto typed = m_file_system.resolve(directory_of(data_path));
+    m_typed_directory = typed.error == FileError::none ? typed.path : directory_of(data_path);
 }
 
 Journal::~Journal()
 {
-    const bool never_written = active() && m_next_sequence == 0;
+    const bool never_written = active() && m_created && m_next_sequence == 0;
     close_quietly();
     if (never_written)
         m_file_system.remove(m_path);
 }
 
-std::string_view Journal::name() const
+std::string Journal::shown_name() const
 {
-    return std::string_view(m_path).substr(m_path.find_last_of('/') + 1);
+    if (directory_of(m_path) == m_typed_directory)
+        return std::string(entry_of(m_path));
+    return m_path;
+}
+
+std::string Journal::owner_name() const
+{
+    const std::string number = "user " + std::to_string(m_owner);
+    const std::string name = m_file_system.user_name(m_owner);
+    return name.empty() ? number : name + " (" + number + ")";
 }
 
 Journal::Found Journal::look(CallSite site)
 {
+    const auto named = m_file_system.read_attribute(m_data_handle, std::string(kAttribute));
+    if (named.error == FileError::io)
+        fail(named.error, FileOperation::transfer, site);
+    if (named.error == FileError::none && named.value != m_own_path && named_as_journal(named.value)) {
+        const Found found = look_at(named.value, site);
+        const bool this_file =
+            found == Found::record && m_latest.file.inode == m_file_system.status(m_data_handle).inode;
+        if (this_file || found == Found::unusable || found == Found::untrusted || found == Found::damaged)
+            return found;
+        close_quietly();
+        m_latest = {};
+        m_next_sequence = 0;
+    }
+    return look_at(m_own_path, site);
+}
+
+Journal::Found Journal::look_at(const std::string& path, const CallSite& site)
+{
+    m_path = path;
     const auto opened =
         open_fully(m_file_system, m_path, {.access = FileAccess::read_write, .links = FileLinks::no_follow});
     if (opened.error == FileError::no_such_entry)
         return Found::nothing;
-    if (opened.error != FileError::none)
-        return Found::unusable;
+    if (opened.error != FileError::none) {
+        // Another user's journal, which this one may not even open, is named as such.
+        const auto entry = m_file_system.entry_status(m_path);
+        const bool foreign = entry.error == FileError::none && entry.kind == FileKind::regular &&
+                             !trusted(entry.owner, entry.permissions);
+        return foreign ? Found::untrusted : Found::unusable;
+    }
     m_handle = opened.handle;
     const auto status = m_file_system.status(m_handle);
     if (status.error != FileError::none || status.kind != FileKind::regular) {
         close_quietly();
         return Found::unusable;
     }
-    std::vector<std::uint8_t> slot(kSlotSize);
-    std::optional<JournalRecord> latest;
-    for (std::uint64_t index = 0; index < 2; ++index) {
-        const auto offset = static_cast<std::int64_t>(slot_offset(index));
-        if (const FileError error = read_fully(m_file_system, m_handle, offset, slot).error; error != FileError::none)
-            fail(error, FileOperation::transfer, site);
-        auto record = decode_record(slot);
-        if (record && (!latest || record->sequence > latest->sequence))
-            latest = std::move(record);
+    if (!trusted(status.owner, status.permissions)) {
+        close_quietly();
+        return Found::untrusted;
     }
-    if (!latest)
+    std::vector<std::uint8_t> start(static_cast<std::size_t>(std::min<std::uint64_t>(status.size, 2 * kSlotSize)));
+    if (const FileError error = read_fully(m_file_system, m_handle, 0, start).error; error != FileError::none)
+        fail(error, FileOperation::transfer, site);
+    auto contents = read_journal(start, status.size);
+    if (contents.damaged) {
+        close_quietly();
+        return Found::damaged;
+    }
+    if (!contents.latest)
         return Found::empty;
-    m_latest = std::move(*latest);
+    m_latest = std::move(*contents.latest);
     m_next_sequence = m_latest.sequence + 1;
     return Found::record;
+}
+
+bool Journal::trusted(std::uint32_t owner, std::uint32_t permissions)
+{
+    m_owner = owner;
+    m_writable_by_others = (permissions & 022) != 0;
+    const bool owners = owner == m_file_system.caller_user() || owner == m_file_system.status(m_data_handle).owner;
+    return owners && !m_writable_by_others;
 }
 
 void Journal::adopt(CallSite site)
@@ -85,6 +210,8 @@ void Journal::adopt(CallSite site)
     if (const FileError error = synchronise_fully(m_file_system, m_handle); error != FileError::none)
         fail(error, FileOperation::transfer, site);
     synchronise_directory(site);
+    // A run begun where the file could not name its journal is named from now on, if it can.
+    bind(site);
 }
 
 void Journal::discard(CallSite site)
@@ -95,18 +222,38 @@ void Journal::discard(CallSite site)
     synchronise_directory(site);
 }
 
-bool Journal::create(CallSite site)
+Journal::Created Journal::create(CallSite site)
 {
+    m_path = m_own_path;
     const auto opened = open_fully(
         m_file_system, m_path,
         {.access = FileAccess::read_write, .creation = FileCreation::create_exclusive, .links = FileLinks::no_follow});
     if (refuses_new_files(opened.error))
-        return false;
+        return Created::none;
     if (opened.error != FileError::none)
         fail(opened.error, FileOperation::open_binary, site);
     m_handle = opened.handle;
+    m_created = true;
     m_next_sequence = 0;
     m_directory_synchronised = false;
+    // A run through another hard link would look beside that name and find nothing; the
+    // destructor removes the journal again.
+    if (!bind(site) && m_file_system.status(m_data_handle).links > 1)
+        return Created::unbound;
+    return Created::journal;
+}
+
+bool Journal::bind(const CallSite& site)
+{
+    const FileError error = m_file_system.write_attribute(m_data_handle, std::string(kAttribute), m_path);
+    if (error == FileError::io)
+        fail(error, FileOperation::transfer, site);
+    if (error != FileError::none)
+        return false;
+    // The attribute is the file's metadata: on stable storage before the first record is,
+    // and so before any byte of the file is rewritten.
+    if (const FileError synchronised = synchronise_fully(m_file_system, m_data_handle); synchronised != FileError::none)
+        fail(synchronised, FileOperation::transfer, site);
     return true;
 }
 
@@ -130,6 +277,9 @@ void Journal::remove(CallSite site)
     if (const FileError error = m_file_system.remove(m_path); error != FileError::none)
         fail(error, FileOperation::transfer, site);
     synchronise_directory(site);
+    // Only after the journal is gone: an attribute left by a crash here names no journal,
+    // which reads as none.
+    m_file_system.remove_attribute(m_data_handle, std::string(kAttribute));
 }
 
 void Journal::close_quietly() noexcept
@@ -143,7 +293,7 @@ void Journal::synchronise_directory(const CallSite& site)
 {
     FileError error = FileError::none;
     do
-        error = m_file_system.synchronise_directory(m_directory);
+        error = m_file_system.synchronise_directory(directory_of(m_path));
     while (error == FileError::interrupted);
     if (error != FileError::none)
         fail(error, FileOperation::transfer, site);

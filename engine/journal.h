@@ -1,5 +1,7 @@
-// The journal beside a file being rewritten: a hidden file in the file's own directory, named
-// from the file's name, that holds the run's latest record in one of two slots. It is made
+// The journal of a file being rewritten: a hidden file in the directory that really holds the
+// file (symbolic links resolved), named from the file's own name, that holds the run's latest
+// record in one of two slots. The file itself names its journal in an extended attribute, so
+// that a run through another hard link, in another directory, finds the same one. It is made
 // exclusively, for its owner alone, never through a symbolic link, and is gone again, durably,
 // when the run ends normally.
 #pragma once
@@ -8,6 +10,8 @@
 #include "engine/journal_record.h"
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,57 +20,99 @@ namespace vrlx {
 
 class FileSystem;
 
+// What a journal's bytes hold: `size` is its length, `start` its first two slots or as much of
+// them as it has.
+struct JournalContents {
+    std::optional<JournalRecord> latest;
+    // No whole record, and longer than the first record could have made it: a record was
+    // durable once, so the file may be part rewritten.
+    bool damaged = false;
+};
+JournalContents read_journal(std::span<const std::uint8_t> start, std::uint64_t size);
+
+// The file name of the journal for a file named `name`: `.NAME.vrlx-journal`, or, where that
+// would be longer than a directory entry may be, one of fixed length made from a hash of the
+// name.
+std::string journal_name_for(std::string_view name);
+
+// The journal, as messages show it, that may record an unfinished rewrite of the file open as
+// `data_handle`; nothing when there is none, or only one that holds no record (its run stopped
+// before it wrote to the file).
+std::optional<std::string> unfinished_run_of(FileSystem& file_system, const std::string& data_path, int data_handle);
+
 class Journal {
 public:
-    // `data_path` is the host path of the file being rewritten.
-    Journal(FileSystem& file_system, const std::string& data_path);
+    // `data_path` is the host path of the file being rewritten and `data_handle` a handle on
+    // it, which stays the caller's.
+    Journal(FileSystem& file_system, const std::string& data_path, int data_handle);
     // Closes quietly; a journal made here that never received a record goes again.
     ~Journal();
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
     const std::string& path() const { return m_path; }
-    // The journal's own name, as messages show it.
-    std::string_view name() const;
+    // The journal as messages show it: its own name when it sits beside the name the file was
+    // given by, else its whole path.
+    std::string shown_name() const;
 
     enum class Found {
         nothing,
         empty, // no whole record: the run that made it stopped before it wrote to the file
-        unusable, // cannot be opened or read as a journal (a link, a directory, another owner)
+        unusable, // cannot be opened or read as a journal (a link, a directory)
+        untrusted, // another user's, or one that others may write
+        damaged, // no whole record, though one was durable once
         record,
     };
     // Looks for the journal of an earlier run; one with a record stays open.
     Found look(CallSite site = CallSite::current());
     // The later whole record, after look() found one.
     const JournalRecord& latest() const { return m_latest; }
+    // After look() found an untrusted journal: its owner, by name where the host has one,
+    // and whether others may write it.
+    std::uint32_t owner() const { return m_owner; }
+    std::string owner_name() const;
+    bool writable_by_others() const { return m_writable_by_others; }
     // Makes what look() found durable, since the run that wrote it may have ended before its
     // last record or the journal's directory entry reached the disk, and goes on from it.
     void adopt(CallSite site = CallSite::current());
     // Removes the empty journal look() found.
     void discard(CallSite site = CallSite::current());
 
-    // Makes the journal of a new run. False, and no journal, where the directory refuses new
-    // files: the run then goes on without one.
-    bool create(CallSite site = CallSite::current());
+    enum class Created {
+        journal,
+        none, // the directory takes no new files: the run goes on without a journal
+        unbound, // the file has other names and its file system cannot point them here
+    };
+    // Makes the journal of a new run and names it on the file.
+    Created create(CallSite site = CallSite::current());
     bool active() const { return m_handle >= 0; }
 
     // The record, numbered after the latest, is durable (and on the first record the journal's
     // directory entry too) when this returns. It goes to the slot the latest is not in.
     void write(JournalRecord& record, CallSite site = CallSite::current());
-    // At a normal end: the journal is gone, durably.
+    // At a normal end: the journal is gone, durably, and the file no longer names it.
     void remove(CallSite site = CallSite::current());
 
 private:
+    Found look_at(const std::string& path, const CallSite& site);
+    bool trusted(std::uint32_t owner, std::uint32_t permissions);
+    // Names the journal on the file; false where the file system keeps no such names.
+    bool bind(const CallSite& site);
     void close_quietly() noexcept;
     void synchronise_directory(const CallSite& site);
 
     FileSystem& m_file_system;
-    std::string m_directory;
-    std::string m_path;
+    int m_data_handle;
+    std::string m_typed_directory;
+    std::string m_own_path; // beside the file itself
+    std::string m_path; // where the journal in use is
     int m_handle = -1;
     JournalRecord m_latest;
     std::uint64_t m_next_sequence = 0;
     bool m_directory_synchronised = false;
+    bool m_created = false;
+    std::uint32_t m_owner = 0;
+    bool m_writable_by_others = false;
     std::vector<std::uint8_t> m_bytes;
 };
 

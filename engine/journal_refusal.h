@@ -2,17 +2,31 @@
 // changed since, or not a journal at all. The run is refused before it writes anything.
 #pragma once
 
+#include "core/failures/call_site.h"
+#include "engine/journal.h"
+
+#include <optional>
+
 namespace vrlx {
 
 class PenList;
-struct JournalRecord;
 
 enum class JournalMismatch { none, other_run, other_file };
 
 // Whether `found`, the latest record of an interrupted run, belongs to the run that `run`
-// describes (tool, mode, file, length) with `pens`, in any order.
+// describes (tool, mode, file, length) with `pens`, in any order. The file is the same when
+// its inode is: a file system mounted again may come back under another device number, and
+// what the file holds is checked sector by sector before a resume writes anything.
 JournalMismatch mismatch_between(const JournalRecord& found, const JournalRecord& run, const PenList& pens);
 
-enum class JournalRefusal { other_run, other_file, unusable };
+// unusable: not a journal at all; untrusted: another user's, or one others may write;
+// damaged: no whole record, though one was durable once; unbound: the file has other names
+// and its file system cannot lead them to the journal.
+enum class JournalRefusal { other_run, other_file, unusable, untrusted, damaged, unbound };
+
+// What `found`, from journal.look(), means for the run `run` describes: a refusal, or nothing,
+// and then `run` is the record to go on from when there is one. An empty journal is removed.
+std::optional<JournalRefusal> check_journal(Journal& journal, Journal::Found found, JournalRecord& run,
+                                            const PenList& pens, CallSite site = CallSite::current());
 
 } // namespace vrlx

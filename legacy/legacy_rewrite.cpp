@@ -29,7 +29,7 @@ LegacyScreen::LegacyScreen(Console& console, std::string_view file_name, std::sp
 
 void LegacyScreen::refused(JournalRefusal why, const Journal& journal)
 {
-    const std::string name(journal.name());
+    const std::string name = journal.shown_name();
     switch (why) {
     case JournalRefusal::other_run: {
         const auto& found = journal.latest();
@@ -48,6 +48,33 @@ void LegacyScreen::refused(JournalRefusal why, const Journal& journal)
     case JournalRefusal::unusable:
         m_console.print_text(name + " beside this file cannot be read as a journal.", LineEnd::with);
         m_console.print_text("Delete it or move it away to work on this file.", LineEnd::with);
+        break;
+    case JournalRefusal::untrusted:
+        if (journal.writable_by_others()) {
+            m_console.print_text("The journal " + name + " may be written by other users, so it is not trusted.",
+                                 LineEnd::with);
+            m_console.print_text("Check it, and delete it if its run is not to be finished; it belongs to " +
+                                     journal.owner_name() + ".",
+                                 LineEnd::with);
+            break;
+        }
+        m_console.print_text("The journal " + name + " belongs to " + journal.owner_name() +
+                                 ", not to this file's owner or to you.",
+                             LineEnd::with);
+        m_console.print_text("Its owner or root can finish the run it records, or delete it to give the run up.",
+                             LineEnd::with);
+        break;
+    case JournalRefusal::damaged:
+        m_console.print_text("The journal " + name + " is damaged: it holds no whole record, but a run had begun.",
+                             LineEnd::with);
+        m_console.print_text("The file may be part rewritten; delete the journal only if the file is as it should be.",
+                             LineEnd::with);
+        break;
+    case JournalRefusal::unbound:
+        m_console.print_text("This file has other names (hard links), and its file system keeps no extended attributes",
+                             LineEnd::with);
+        m_console.print_text("to lead a run through them to the journal; rewrite a copy with one name instead.",
+                             LineEnd::with);
         break;
     }
 }

@@ -38,13 +38,16 @@ constexpr const char* kConvertFooter = "Examples:\n"
                                        "  vorlix decrypt -o - old.vrx | age -r RECIPIENT > old.age";
 
 constexpr const char* kRecoverFooter =
-    "This works for a file encrypted with ONE pen only. With two or more pens the search\n"
-    "would grow to 2^48 key streams and beyond, which vorlix does not attempt.\n"
-    "Each candidate comes with a pen that the legacy tools accept and that gives exactly\n"
-    "its key stream; it need not be the pen that was typed once.\n"
+    "Without --pens this searches for ONE pen. --pens 2 finds two pens of a PNG, gzip, ZIP,\n"
+    "PDF or ELF file, or of a file with a crib at a known place (--crib-at); three or more\n"
+    "pens are out of reach. Each candidate comes with pens that the legacy tools accept and\n"
+    "that give exactly its key streams; they need not be the pens once typed.\n"
+    "Exit status: 0 found, 3 not found (the first line says why), 1 failure, 2 usage.\n"
     "Examples:\n"
     "  vorlix recover SAMPLE.VRX\n"
-    "  vorlix recover --text --crib 'Dear' letter.txt";
+    "  vorlix recover --text --crib 'Dear' letter.txt\n"
+    "  vorlix recover --pens 2 picture.png\n"
+    "  vorlix recover --pens 2 --crib 'Dear Anna' --crib-at 0 letter.txt";
 
 struct Parsed {
     std::vector<std::string> inputs;
@@ -54,6 +57,8 @@ struct Parsed {
     int pen_descriptor = -1;
     std::string suffix;
     std::string crib;
+    std::size_t crib_offset = 0;
+    int pens = 1;
     bool text = false;
     bool in_place = false;
     bool force = false;
@@ -105,12 +110,15 @@ void add_convert(CLI::App& app, const std::string& name, const std::string& desc
 
 void add_recover(CLI::App& app, Parsed& parsed)
 {
-    auto* command = app.add_subcommand("recover", "search for the lost pen of a file encrypted with one pen");
+    auto* command = app.add_subcommand("recover", "search for the lost pen of a file, or its two pens");
     command->footer(kRecoverFooter);
     command->add_option("INPUT", parsed.inputs, "the encrypted file")->required()->expected(1)->type_name("FILE");
     command->add_flag("--text", parsed.text, "the file is in the text format of VRLXT");
     command->add_option("--crib", parsed.crib, "a text known to occur in the first 64 KiB of the file")
         ->type_name("TEXT");
+    command->add_option("--crib-at", parsed.crib_offset, "the crib's place: its first byte's offset in the file")
+        ->type_name("OFFSET");
+    command->add_option("--pens", parsed.pens, "how many pens encrypted the file (1 or 2)")->type_name("N");
     command->add_option("--top", parsed.top, "how many candidates to show (1 to 100)")
         ->type_name("N")
         ->check(CLI::Range(1, 100))
@@ -194,6 +202,19 @@ RecoverOptions recover_options(const CLI::App& command, const Parsed& parsed)
             throw usage_failure("recover", "the crib is empty");
         options.crib = parsed.crib;
     }
+    if (command.count("--crib-at") > 0) {
+        if (!options.crib)
+            throw usage_failure("recover", "--crib-at needs --crib");
+        options.crib_offset = parsed.crib_offset;
+    }
+    if (parsed.pens >= 3)
+        throw usage_failure("recover", "three or more pens are out of reach: their key streams number 2^72 "
+                                       "and more, beyond any search");
+    if (parsed.pens < 1)
+        throw usage_failure("recover", "--pens takes 1 or 2");
+    options.pens = parsed.pens;
+    if (options.pens == 2 && options.crib && !options.crib_offset)
+        throw usage_failure("recover", "with --pens 2 a crib needs its place: --crib-at OFFSET");
     return options;
 }
 

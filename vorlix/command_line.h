@@ -41,6 +41,8 @@ struct RecoverOptions {
     CipherFormat format = CipherFormat::binary;
     std::string input;
     std::optional<std::string> crib;
+    std::optional<std::size_t> crib_offset; // where the crib starts in the plain file
+    int pens = 1;
     int top = 5;
     Quietness quietness = Quietness::normal;
 };

@@ -42,7 +42,7 @@ public:
 
     void refused(JournalRefusal why, const Journal& journal) override
     {
-        const std::string name(journal.name());
+        const std::string name = journal.shown_name();
         switch (why) {
         case JournalRefusal::other_run:
             throw VorlixFailure(kFailurePermissionDenied, m_path,
@@ -55,6 +55,26 @@ public:
                                     " does not fit this file, which changed after the run stopped; the run cannot be "
                                     "finished: delete " +
                                     name + " if the file is as it should be");
+        case JournalRefusal::untrusted:
+            if (journal.writable_by_others())
+                throw VorlixFailure(kFailurePermissionDenied, m_path,
+                                    "the journal " + name +
+                                        " may be written by other users, so it is not trusted; check it, and delete "
+                                        "it if its run is not to be finished (it belongs to " +
+                                        journal.owner_name() + ")");
+            throw VorlixFailure(kFailurePermissionDenied, m_path,
+                                "the journal " + name + " belongs to " + journal.owner_name() +
+                                    ", not to this file's owner or to you; its owner or root can finish the run it "
+                                    "records, or delete it to give the run up");
+        case JournalRefusal::damaged:
+            throw VorlixFailure(kFailurePermissionDenied, m_path,
+                                "the journal " + name +
+                                    " is damaged: it holds no whole record, but a run had begun, so the file may be "
+                                    "part rewritten; delete it only if the file is as it should be");
+        case JournalRefusal::unbound:
+            throw VorlixFailure(kFailurePermissionDenied, m_path,
+                                "has other names (hard links), and its file system keeps no extended attributes to "
+                                "lead a run through them to the journal; rewrite a copy with one name instead");
         case JournalRefusal::unusable:
             break;
         }

@@ -2,9 +2,11 @@
 // whole until the end.
 #include "vorlix/input_source.h"
 
+#include "core/failures/run_time_failure.h"
 #include "core/platform/file_system.h"
 #include "core/platform/interruption.h"
 #include "core/platform/standard_streams.h"
+#include "engine/journal.h"
 #include "vorlix/vorlix_failure.h"
 
 namespace vrlx {
@@ -38,6 +40,22 @@ InputSource::InputSource(const std::string& name, FileSystem& file_system, Stand
                             "not a regular file; give its contents on standard input as -");
     }
     m_size = status.size;
+    // A file half rewritten in place would be read as half one run's, half the other's.
+    std::optional<std::string> journal;
+    try {
+        journal = unfinished_run_of(file_system, name, m_handle);
+    } catch (const RunTimeFailure& failure) {
+        file_system.close(m_handle);
+        m_handle = -1;
+        throw VorlixFailure(failure.number(), name, std::string(failure.message()));
+    }
+    if (journal) {
+        file_system.close(m_handle);
+        m_handle = -1;
+        throw VorlixFailure(kFailurePermissionDenied, name,
+                            "has an unfinished in-place run, recorded in " + *journal +
+                                "; finish it first with the same --in-place command and pens");
+    }
 }
 
 InputSource::~InputSource()

@@ -1,7 +1,8 @@
 // The failures of vorlix: a RunTimeFailure carrying its number, what it is about (a file
 // name, "pen 2", a subcommand) and a sentence for the person, printed as
 // "vorlix: SUBJECT: DETAIL". Usage failures end the run with status 2, an in-place rewrite
-// stopped by SIGTERM with 143, a prompt given up with Ctrl-C with 130, all others with 1.
+// stopped by SIGTERM with 143, a prompt given up with Ctrl-C with 130, a recover that found
+// no clear pen with 3, all others with 1.
 #pragma once
 
 #include "core/failures/run_time_failure.h"
@@ -13,7 +14,7 @@
 
 namespace vrlx {
 
-enum class FailureKind { run, usage, interrupted, cancelled };
+enum class FailureKind { run, usage, interrupted, cancelled, not_found };
 
 // Numbers for failures that no run-time service raises; they take free legacy numbers.
 inline constexpr int kFailureFileAlreadyExists = 58;

@@ -226,6 +226,11 @@ FileIdentity BlockFile::identity(int number, CallSite site)
     return {.device = status.device, .inode = status.inode};
 }
 
+int BlockFile::host_handle(int number, CallSite site)
+{
+    return opened(number, site).handle;
+}
+
 const std::string& BlockFile::host_path(int number, CallSite site)
 {
     return opened(number, site).path;

@@ -66,6 +66,9 @@ public:
     FileIdentity identity(int number, CallSite site = CallSite::current());
     // The path on the host the name was found at, for files that belong beside this one.
     const std::string& host_path(int number, CallSite site = CallSite::current());
+    // The host's handle, for what belongs to the file itself (its attributes); it stays the
+    // BlockFile's to close.
+    int host_handle(int number, CallSite site = CallSite::current());
     // False when open_binary fell back to read-only access, so the first write will fail.
     bool writable(int number, CallSite site = CallSite::current());
 

@@ -21,6 +21,8 @@ public:
     FileIdentity identity(CallSite site = CallSite::current()) { return m_files.identity(m_number, site); }
     const std::string& host_path(CallSite site = CallSite::current()) { return m_files.host_path(m_number, site); }
     bool writable(CallSite site = CallSite::current()) { return m_files.writable(m_number, site); }
+    // For what belongs to the file itself (its attributes); the handle stays the file's.
+    int host_handle(CallSite site = CallSite::current()) { return m_files.host_handle(m_number, site); }
     void read_existing(std::uint64_t offset, std::span<std::uint8_t> buffer, CallSite site = CallSite::current())
     {
         m_files.read_existing(m_number, position_of(offset), buffer, site);

@@ -6,7 +6,7 @@
 namespace vrlx {
 
 OutputGuard::OutputGuard(FileSystem& host, Terminal& terminal)
-    : m_host(host)
+    : ForwardingFileSystem(host)
     , m_terminal(terminal)
     , m_output(terminal.output_file())
 {
@@ -14,10 +14,10 @@ OutputGuard::OutputGuard(FileSystem& host, Terminal& terminal)
 
 OpenResult OutputGuard::open(const std::string& path, OpenOptions options)
 {
-    const OpenResult opened = m_host.open(path, options);
+    const OpenResult opened = host().open(path, options);
     if (opened.error != FileError::none || !m_output)
         return opened;
-    const FileStatus status = m_host.status(opened.handle);
+    const FileStatus status = host().status(opened.handle);
     if (status.error != FileError::none)
         return opened;
     if (FileIdentity{status.device, status.inode} != *m_output) {
@@ -25,7 +25,7 @@ OpenResult OutputGuard::open(const std::string& path, OpenOptions options)
         m_terminal.release_output();
         return opened;
     }
-    m_host.close(opened.handle);
+    host().close(opened.handle);
     m_terminal.divert_output_to_error();
     m_terminal.release_output();
     return {.handle = -1, .error = FileError::standard_output};

@@ -23,14 +23,14 @@ float KeyStream::seed_from_pen(float pen)
 
 float KeyStream::next_fraction()
 {
-    m_state = advance(m_state);
+    m_state = next_state(m_state);
     return fraction_of(m_state);
 }
 
 int KeyStream::key_value(int k)
 {
     assert(k == 31 || k == 32 || k == 256);
-    m_state = advance(m_state);
+    m_state = next_state(m_state);
     return key_from_state(k, m_state);
 }
 

@@ -41,7 +41,8 @@ public:
     // Moves the stream on by `steps` states, as that many draws would, in O(log steps).
     void advance(std::uint64_t steps) { m_state = advanced_by(m_state, steps); }
 
-    static constexpr std::uint32_t advance(std::uint32_t state)
+    // One draw's step. Not an overload of advance(): a 32-bit argument would pick it silently.
+    static constexpr std::uint32_t next_state(std::uint32_t state)
     {
         return (state * kMultiplier + kIncrement) & kStateMask;
     }

@@ -36,6 +36,7 @@ enum class FileError {
     locks_unavailable,
     standard_output, // the file standard output writes into, which a run never rewrites
     already_exists,
+    unsupported, // the file system does not keep what was asked for (extended attributes)
     other,
 };
 
@@ -73,7 +74,20 @@ struct FileStatus {
     // Together they name the file itself, whatever path reaches it.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint32_t owner = 0; // user number
+    std::uint32_t permissions = 0600; // the nine read, write and execute bits
+    std::uint64_t links = 1; // names in directories
     FileError error = FileError::none;
+};
+
+struct RealPath {
+    std::string path; // absolute, with no symbolic link, "." or ".." left in it
+    FileError error = FileError::none;
+};
+
+struct AttributeResult {
+    std::string value;
+    FileError error = FileError::none; // no_such_entry when the file has none of that name
 };
 
 // Given each name of a directory in turn; the name lives only for the call, so a directory
@@ -113,6 +127,20 @@ public:
     // Makes the directory's entries durable: a file created or removed in it survives a
     // power failure only after this.
     virtual FileError synchronise_directory(const std::string& path) = 0;
+    // The entry itself, a symbolic link not followed: for a file this process may not open.
+    virtual FileStatus entry_status(const std::string& path) = 0;
+    // Where the entry really is, every link on the way followed.
+    virtual RealPath resolve(const std::string& path) = 0;
+
+    // A named value kept with the file itself (its inode), so that every name of it sees the
+    // same one; a file system that keeps none gives unsupported.
+    virtual AttributeResult read_attribute(int handle, const std::string& name) = 0;
+    virtual FileError write_attribute(int handle, const std::string& name, std::string_view value) = 0;
+    virtual FileError remove_attribute(int handle, const std::string& name) = 0;
+
+    // Who runs this process, and a user's name for messages ("" when the host has none).
+    virtual std::uint32_t caller_user() = 0;
+    virtual std::string user_name(std::uint32_t user) = 0;
 };
 
 } // namespace vrlx

@@ -4,6 +4,7 @@
 // the file is refused with the file left alone.
 #include "legacy/legacy_rewrite.h"
 
+#include "engine/journal_record.h"
 #include "tests/engine/engine_run.h"
 #include "tests/support/expected_output.h"
 #include "tests/support/fake_file_system.h"
@@ -268,6 +269,58 @@ TEST_F(FileRewriteTest, JournalWithoutAWholeRecordIsThrownAway)
     EXPECT_EQ(run_engine(disk, command).status, 0);
     EXPECT_EQ(disk.contents(kDataPath), passes_one_by_one(command, original));
     EXPECT_FALSE(disk.exists(kJournalPath));
+}
+
+TEST_F(FileRewriteTest, JournalPastItsFirstSlotWithoutAWholeRecordIsRefused)
+{
+    // Only a second record reaches past the first slot: one was durable, and the file may be
+    // part rewritten.
+    const Bytes garbage = random_bytes<Bytes>(kSlotSize + 700, 8);
+    disk.add_file(kJournalPath, garbage);
+    const EngineRun refused = run_engine(disk, command_of(Cipher::binary, {5.0f}));
+    EXPECT_EQ(refused.status, 70);
+    expect_report_after(refused.output,
+                        "The journal .DATA.BIN.vrlx-journal is damaged: it holds no whole record, but a run had "
+                        "begun.\r\n"
+                        "The file may be part rewritten; delete the journal only if the file is as it should be.\r\n",
+                        "Permission denied");
+    EXPECT_EQ(disk.contents(kDataPath), original);
+    EXPECT_EQ(disk.contents(kJournalPath), garbage);
+}
+
+TEST_F(FileRewriteTest, FileWithOtherNamesIsRefusedWhereItCannotNameItsJournal)
+{
+    // The in-memory file system keeps no extended attributes.
+    disk.set_links(kDataPath, 2);
+    const EngineRun refused = run_engine(disk, command_of(Cipher::binary, {5.0f}));
+    EXPECT_EQ(refused.status, 70);
+    expect_report_after(refused.output,
+                        "This file has other names (hard links), and its file system keeps no extended "
+                        "attributes\r\n"
+                        "to lead a run through them to the journal; rewrite a copy with one name instead.\r\n",
+                        "Permission denied");
+    EXPECT_EQ(disk.contents(kDataPath), original);
+    EXPECT_EQ(disk.files(), std::vector<std::string>{kDataPath});
+}
+
+TEST_F(FileRewriteTest, EndsWithTheFileDurableThenTheJournalGoneThenTheLockReleased)
+{
+    ASSERT_EQ(run_engine(disk, command_of(Cipher::binary, {5.0f})).status, 0);
+    const auto& calls = disk.calls();
+    const auto last = [&](FakeOperation operation, const std::string& path) {
+        const auto found = std::find_if(calls.rbegin(), calls.rend(), [&](const FakeCall& call) {
+            return call.operation == operation && call.path == path;
+        });
+        EXPECT_NE(found, calls.rend());
+        return calls.rend() - found;
+    };
+    const auto synchronised = last(FakeOperation::synchronise, kDataPath);
+    const auto removed = last(FakeOperation::remove, kJournalPath);
+    const auto directory = last(FakeOperation::synchronise_directory, "/");
+    const auto closed = last(FakeOperation::close, kDataPath);
+    EXPECT_LT(synchronised, removed);
+    EXPECT_LT(removed, directory);
+    EXPECT_LT(directory, closed);
 }
 
 TEST_F(FileRewriteTest, DirectoryThatTakesNoNewFilesRunsWithoutAJournal)

@@ -35,8 +35,8 @@ complete_line "vorlix --" --help --version
 complete_line "vorlix -" -h --help --version
 complete_line "vorlix decrypt --i" --in-place
 complete_line "vorlix encrypt --text --p" --pen-file --pen-fd
-complete_line "vorlix recover --" --text --crib --top --quiet --help
-complete_line "vorlix recover --text -" --text --crib --top -q --quiet -h --help
+complete_line "vorlix recover --" --text --pens --crib --crib-at --top --quiet --help
+complete_line "vorlix recover --text -" --text --pens --crib --crib-at --top -q --quiet -h --help
 complete_line "vorlix decrypt --pen-" --pen-file --pen-fd
 complete_line "vorlix encrypt --c" ""
 complete_line "vorlix decrypt --c" --check

@@ -11,6 +11,7 @@
 
 #include "core/platform/file_system.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/plain_host.h"
 
 #include <cstdint>
 #include <map>
@@ -20,7 +21,7 @@
 
 namespace vrlx::testing {
 
-class CrashingFileSystem final : public FileSystem {
+class CrashingFileSystem final : public PlainHost {
 public:
     static constexpr std::size_t kSectorSize = 512;
 

@@ -238,6 +238,7 @@ FileStatus FakeFileSystem::status(int handle)
             .size = node.contents.size(),
             .device = kDevice,
             .inode = node.inode,
+            .links = node.links,
             .error = FileError::none};
 }
 

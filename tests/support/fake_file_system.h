@@ -5,6 +5,7 @@
 
 #include "core/platform/file_identity.h"
 #include "core/platform/file_system.h"
+#include "tests/support/plain_host.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,7 +40,7 @@ struct FakeCall {
     std::int64_t size = 0;
 };
 
-class FakeFileSystem final : public FileSystem {
+class FakeFileSystem final : public PlainHost {
 public:
     FakeFileSystem(); // the root "/" as the current directory
 
@@ -58,6 +59,8 @@ public:
     void set_contents(const std::string& path, std::vector<std::uint8_t> contents);
     // As another process would: the entry goes, with nothing recorded; handles on it stay.
     void remove_entry(const std::string& path) { m_nodes.erase(path); }
+    // As if the file had other names elsewhere (hard links), which this tree does not show.
+    void set_links(const std::string& path, std::uint64_t links) { m_nodes.at(path).links = links; }
     // As after a restart: no handle is open and no lock is held.
     void forget_handles();
 
@@ -115,6 +118,7 @@ private:
         std::uint64_t inode = 0;
         bool owner_only = false;
         bool refuses_entries = false;
+        std::uint64_t links = 1;
     };
     struct Handle {
         std::string path;

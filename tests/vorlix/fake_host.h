@@ -11,6 +11,7 @@
 #include "core/platform/pen_prompt.h"
 #include "core/platform/standard_streams.h"
 #include "core/platform/stream_files.h"
+#include "tests/support/plain_host.h"
 #include "vorlix/vorlix_platform.h"
 
 #include <deque>
@@ -32,7 +33,7 @@ std::string text_of(const Bytes& bytes);
 Bytes legacy_binary(Bytes bytes, const std::vector<std::string>& pens);
 Bytes legacy_text(Bytes bytes, const std::vector<std::string>& pens, TextMode mode);
 
-class FakeFiles final : public FileSystem, public OutputFiles, public StreamFiles {
+class FakeFiles final : public PlainHost, public OutputFiles, public StreamFiles {
 public:
     FakeFiles(); // with the directory "/work" as the current one
 

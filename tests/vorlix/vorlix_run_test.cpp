@@ -195,7 +195,7 @@ TEST(VorlixRun, HelpAndVersionGoToStandardOutput)
     }
     FakeHost host;
     host.run({"recover", "--help"});
-    EXPECT_NE(host.streams.output.find("ONE pen only"), std::string::npos);
+    EXPECT_NE(host.streams.output.find("out of reach"), std::string::npos);
 }
 
 TEST(VorlixRun, FailuresNameTheFileInTheHostsWords)

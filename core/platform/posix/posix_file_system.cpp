@@ -10,8 +10,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace vrlx {
@@ -122,6 +124,13 @@ FileError file_error_from_errno(int error) noexcept
         return FileError::locks_unavailable;
     case EEXIST:
         return FileError::already_exists;
+    case ENODATA:
+        return FileError::no_such_entry;
+    case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+        return FileError::unsupported;
     default:
         return FileError::other;
     }
@@ -158,16 +167,36 @@ TransferResult PosixFileSystem::write_at(int handle, std::int64_t offset, std::s
     return transfer_result(::pwrite(handle, bytes.data(), bounded(bytes.size()), static_cast<off_t>(offset)));
 }
 
+namespace {
+
+FileStatus status_from(const struct stat& status)
+{
+    return {.kind = kind_of(status.st_mode),
+            .size = static_cast<std::uint64_t>(status.st_size),
+            .device = static_cast<std::uint64_t>(status.st_dev),
+            .inode = static_cast<std::uint64_t>(status.st_ino),
+            .owner = static_cast<std::uint32_t>(status.st_uid),
+            .permissions = static_cast<std::uint32_t>(status.st_mode & 0777),
+            .links = static_cast<std::uint64_t>(status.st_nlink),
+            .error = FileError::none};
+}
+
+} // namespace
+
 FileStatus PosixFileSystem::status(int handle)
 {
     struct stat status {};
     if (::fstat(handle, &status) != 0)
         return {.kind = FileKind::other, .error = last_error()};
-    return {.kind = kind_of(status.st_mode),
-            .size = static_cast<std::uint64_t>(status.st_size),
-            .device = static_cast<std::uint64_t>(status.st_dev),
-            .inode = static_cast<std::uint64_t>(status.st_ino),
-            .error = FileError::none};
+    return status_from(status);
+}
+
+FileStatus PosixFileSystem::entry_status(const std::string& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return {.kind = FileKind::other, .error = last_error()};
+    return status_from(status);
 }
 
 FileError PosixFileSystem::lock_exclusive(int handle)
@@ -253,6 +282,58 @@ FileError PosixFileSystem::synchronise_directory(const std::string& path)
     }
     ::close(handle);
     return error;
+}
+
+RealPath PosixFileSystem::resolve(const std::string& path)
+{
+    const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), ::free);
+    if (!resolved)
+        return {.path = {}, .error = last_error()};
+    return {.path = resolved.get(), .error = FileError::none};
+}
+
+AttributeResult PosixFileSystem::read_attribute(int handle, const std::string& name)
+{
+    // A value that grows between the two calls is asked for again.
+    for (;;) {
+        const ssize_t size = ::fgetxattr(handle, name.c_str(), nullptr, 0);
+        if (size < 0)
+            return {.value = {}, .error = last_error()};
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t read = ::fgetxattr(handle, name.c_str(), value.data(), value.size());
+        if (read >= 0) {
+            value.resize(static_cast<std::size_t>(read));
+            return {.value = value, .error = FileError::none};
+        }
+        if (errno != ERANGE)
+            return {.value = {}, .error = last_error()};
+    }
+}
+
+FileError PosixFileSystem::write_attribute(int handle, const std::string& name, std::string_view value)
+{
+    return ::fsetxattr(handle, name.c_str(), value.data(), value.size(), 0) == 0 ? FileError::none : last_error();
+}
+
+FileError PosixFileSystem::remove_attribute(int handle, const std::string& name)
+{
+    return ::fremovexattr(handle, name.c_str()) == 0 ? FileError::none : last_error();
+}
+
+std::uint32_t PosixFileSystem::caller_user()
+{
+    return static_cast<std::uint32_t>(::geteuid());
+}
+
+std::string PosixFileSystem::user_name(std::uint32_t user)
+{
+    // The reentrant lookup, since nothing else in the process should see its buffer change.
+    passwd entry{};
+    passwd* found = nullptr;
+    std::string buffer(16384, '\0');
+    if (::getpwuid_r(static_cast<uid_t>(user), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return {};
+    return found->pw_name;
 }
 
 } // namespace vrlx

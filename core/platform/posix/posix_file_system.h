@@ -24,6 +24,13 @@ public:
     CurrentDirectory current_directory() override;
     FileError remove(const std::string& path) override;
     FileError synchronise_directory(const std::string& path) override;
+    FileStatus entry_status(const std::string& path) override;
+    RealPath resolve(const std::string& path) override;
+    AttributeResult read_attribute(int handle, const std::string& name) override;
+    FileError write_attribute(int handle, const std::string& name, std::string_view value) override;
+    FileError remove_attribute(int handle, const std::string& name) override;
+    std::uint32_t caller_user() override;
+    std::string user_name(std::uint32_t user) override;
 };
 
 } // namespace vrlx

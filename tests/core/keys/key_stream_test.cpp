@@ -30,7 +30,7 @@ TEST(KeyStream, AdvancesAndDrawsTheTabulatedKeyValues)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.state);
-        EXPECT_EQ(KeyStream::advance(c.state), c.advanced);
+        EXPECT_EQ(KeyStream::next_state(c.state), c.advanced);
         KeyStream a(c.state), b(c.state), d(c.state);
         EXPECT_EQ(a.key_value(256), c.key256);
         EXPECT_EQ(b.key_value(32), c.key32);
@@ -76,7 +76,7 @@ TEST(KeyStream, KeyValueFor31IsExactWhereASingleProductWouldRoundUp)
     for (std::uint32_t j = 1; j <= 15; ++j) {
         SCOPED_TRACE(j);
         const std::uint32_t target = j * 0x108421;
-        ASSERT_EQ(KeyStream::advance(previous_state(target)), target);
+        ASSERT_EQ(KeyStream::next_state(previous_state(target)), target);
         KeyStream stream(previous_state(target));
         EXPECT_EQ(stream.key_value(31), static_cast<int>(2 * j - 1));
         // What a product rounded to single precision would have given.
@@ -104,7 +104,7 @@ TEST(KeyStream, SeedsFromTheNegatedPattern)
         EXPECT_EQ(KeyStream::seed_for_pattern(c.pattern), c.seed);
         KeyStream stream;
         const float fraction = stream.seed_from_pen(std::bit_cast<float>(c.pattern));
-        EXPECT_EQ(stream.state(), KeyStream::advance(c.seed));
+        EXPECT_EQ(stream.state(), KeyStream::next_state(c.seed));
         EXPECT_EQ(fraction, static_cast<float>(stream.state()) / 16777216.0f);
     }
 }
@@ -145,7 +145,7 @@ TEST(KeyStream, HasTheFullPeriod)
     for (std::uint32_t i = 0; i < (1u << 24); ++i) {
         ASSERT_FALSE(seen[state]) << "state repeated after " << i << " steps";
         seen[state] = true;
-        state = KeyStream::advance(state);
+        state = KeyStream::next_state(state);
     }
     EXPECT_EQ(state, 0u);
 }
@@ -173,7 +173,7 @@ TEST(KeyStream, AdvanceByNMatchesNSingleSteps)
             SCOPED_TRACE(::testing::Message() << "start " << start << " count " << count);
             std::uint32_t stepped = start;
             for (std::uint64_t i = 0; i < count % (1u << 24); ++i)
-                stepped = KeyStream::advance(stepped);
+                stepped = KeyStream::next_state(stepped);
             EXPECT_EQ(KeyStream::advanced_by(start, count), stepped);
             KeyStream stream(start);
             stream.advance(count);

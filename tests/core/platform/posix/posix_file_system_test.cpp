@@ -5,6 +5,7 @@
 
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
+#include "core/platform/forwarding_file_system.h"
 #include "tests/support/failure_number.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
@@ -315,44 +316,17 @@ TEST_F(PosixFileSystemTest, RemovesAndSynchronisesDirectoriesAndTellsFilesApart)
 }
 
 // The real file system, counting the synchronise calls that pass through it.
-class CountingFileSystem final : public FileSystem {
+class CountingFileSystem final : public ForwardingFileSystem {
 public:
-    explicit CountingFileSystem(FileSystem& host) : m_host(host) {}
+    explicit CountingFileSystem(FileSystem& host) : ForwardingFileSystem(host) {}
     int synchronised = 0;
 
-    OpenResult open(const std::string& path, OpenOptions options) override { return m_host.open(path, options); }
-    TransferResult read_at(int handle, std::int64_t offset, std::span<std::uint8_t> buffer) override
-    {
-        return m_host.read_at(handle, offset, buffer);
-    }
-    TransferResult write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override
-    {
-        return m_host.write_at(handle, offset, bytes);
-    }
-    FileStatus status(int handle) override { return m_host.status(handle); }
-    FileError lock_exclusive(int handle) override { return m_host.lock_exclusive(handle); }
     FileError synchronise(int handle) override
     {
-        const FileError error = m_host.synchronise(handle);
+        const FileError error = host().synchronise(handle);
         synchronised += error == FileError::none;
         return error;
     }
-    FileError synchronise_data(int handle) override { return m_host.synchronise_data(handle); }
-    FileError start_writeback(int handle, std::int64_t offset, std::int64_t size) override
-    {
-        return m_host.start_writeback(handle, offset, size);
-    }
-    FileError close(int handle) override { return m_host.close(handle); }
-    FileError for_each_entry(const std::string& path, const DirectoryEntryVisitor& visit) override
-    {
-        return m_host.for_each_entry(path, visit);
-    }
-    CurrentDirectory current_directory() override { return m_host.current_directory(); }
-    FileError remove(const std::string& path) override { return m_host.remove(path); }
-    FileError synchronise_directory(const std::string& path) override { return m_host.synchronise_directory(path); }
-
-private:
-    FileSystem& m_host;
 };
 
 TEST_F(PosixFileSystemTest, SynchronisesAWrittenFileOnClose)
