@@ -66,35 +66,37 @@ protected:
     {
         const ScratchDirectory reference;
         write_file(reference / "DATA.BIN", m_original);
-        const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(run_tool(VRLX_BINARY_TOOL, kCommand, reference.path()).exit_status, 0);
-        m_duration = std::chrono::steady_clock::now() - start;
         m_result = read_file(reference / "DATA.BIN");
         write_file(m_directory / "PENS", "1.5\n2.5\n3.5\n");
         fs::create_directory(m_directory / "SUB");
     }
 
-    // Past its second zone, so that the journal holds a record in each slot. A loaded machine
-    // makes a run's length vary, so the moment moves later after a stop that came too soon
-    // and earlier after a run that ended first.
+    // Past its second record, so that the journal holds a record in more than one slot. The
+    // signal waits for the journal to grow that far rather than for a moment in time, which a
+    // loaded machine makes meaningless; a run that still ends first is tried again.
     void stop()
     {
-        auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(m_duration) / 2;
-        for (int attempt = 0; attempt < 12; ++attempt) {
+        const fs::path journal = m_directory / kJournal;
+        const auto past_second_slot = [journal] {
+            std::error_code error;
+            const auto size = fs::file_size(journal, error);
+            return !error && size > kSecondSlot;
+        };
+        for (int attempt = 0; attempt < 5; ++attempt) {
             write_file(m_directory / "DATA.BIN", m_original);
-            fs::remove(m_directory / kJournal);
-            const ToolResult run = run_tool_signalled(VRLX_BINARY_TOOL, kCommand, m_directory.path(), SIGTERM, delay);
-            if (run.exit_status == 143 && fs::file_size(m_directory / kJournal) > kSecondSlot)
+            fs::remove(journal);
+            const ToolResult run =
+                run_tool_signalled_when(VRLX_BINARY_TOOL, kCommand, m_directory.path(), SIGTERM, past_second_slot);
+            if (run.exit_status == 143 && past_second_slot())
                 return;
-            delay = run.exit_status == 143 ? delay * 3 / 2 : delay * 2 / 3;
         }
-        FAIL() << "no run was caught past its second zone";
+        FAIL() << "no run was caught past its second record";
     }
 
     ScratchDirectory m_directory;
     const std::string m_original = random_bytes(kFileSize, 51);
     std::string m_result;
-    std::chrono::steady_clock::duration m_duration{};
 };
 
 TEST_P(JournalIdentity, RerunFinishesExactlyOrIsRefusedChangingNothing)
