@@ -118,10 +118,16 @@ std::string joined(const std::string& directory, const std::string& name)
     return directory + "/" + name;
 }
 
-// The input through the text format's check, before any pen is asked for.
-void check_seven_bits(const std::string& input, VorlixPlatform& platform)
+// The input through the text format's check, before any pen is asked for. A file part
+// rewritten in place holds the run's 8-bit bytes in its done part; the rewrite finishes it
+// when the journal is this run's and refuses it otherwise.
+void check_seven_bits(const std::string& input, Placement placement, VorlixPlatform& platform)
 {
-    InputSource source(input, platform.file_system, platform.streams, platform.interruption);
+    const bool in_place = placement == Placement::in_place;
+    InputSource source(input, platform.file_system, platform.streams, platform.interruption,
+                       in_place ? UnfinishedRun::allowed : UnfinishedRun::refused);
+    if (source.has_unfinished_run())
+        return;
     SevenBitCheck check(input);
     std::vector<std::uint8_t> piece(kPieceSize);
     for (std::size_t count = source.read(piece); count > 0; count = source.read(piece))
@@ -159,7 +165,7 @@ public:
         job.permissions = input_permissions(m_platform.output_files, input);
         if (m_options.format == CipherFormat::text && m_options.eighth_bit == EighthBit::refused &&
             input != kStandardInputArgument)
-            check_seven_bits(input, m_platform);
+            check_seven_bits(input, m_options.placement, m_platform);
         if (m_options.placement == Placement::in_place) {
             job.kind = OutputKind::in_place;
             // Opening the file here first gives the host's own words for a file that cannot
