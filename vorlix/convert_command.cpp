@@ -281,10 +281,12 @@ void convert_stream(InputSource& input, OutputSink& sink, StretchTransform& tran
         judge.tell(input.name(), kind);
 }
 
-// The start of a file rewritten in place, judged as a stream's first piece is.
+// The start of a file rewritten in place, judged as a stream's first piece is. The file is
+// done by now, so a Ctrl-C that the rewrite let pass must not make it look otherwise: a rerun
+// would undo it.
 void judge_rewritten(const std::string& path, VorlixPlatform& platform, ResultJudge& judge)
 {
-    InputSource rewritten(path, platform.file_system, platform.streams, platform.interruption);
+    InputSource rewritten(path, platform.file_system, platform.streams, no_interruption());
     std::vector<std::uint8_t> start(kJudgedLength);
     start.resize(rewritten.read(start));
     if (judge.judge(path, OutputKind::in_place, start))

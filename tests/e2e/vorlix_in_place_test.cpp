@@ -155,5 +155,32 @@ TEST_F(StoppedInPlace, TheLegacyToolFinishesWhatVorlixBegan)
     EXPECT_EQ(entry_names(m_directory.path()), (std::vector<std::string>{kName, "pens"}));
 }
 
+// Ctrl-C does not stop a rewrite once begun: the file it lands in is finished and named done,
+// and only the next is left alone, so that a rerun of what is not done undoes nothing.
+TEST(InPlaceCtrlC, FinishesTheFileBegunAndNamesItDone)
+{
+    const std::string original = random_bytes(32u << 20, 43);
+    const std::vector<std::string> one{"encrypt", "--in-place", "--pen-file", "pens", "DATA.BIN"};
+    const std::string pens = pen_file_text(pen_words(10));
+    const Reference reference = reference_run(one, "DATA.BIN", original, pens);
+    ScratchDirectory directory;
+    write_file(directory / "DATA.BIN", original);
+    write_file(directory / "NEXT.BIN", original);
+    write_file(directory / "pens", pens);
+    RunningVorlix run({"encrypt", "--in-place", "--pen-file", "pens", "DATA.BIN", "NEXT.BIN"}, directory.path());
+    const auto give_up = Clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(directory / ".DATA.BIN.vrlx-journal") && Clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    run.signal(SIGINT);
+    const VorlixResult interrupted = run.finish();
+    EXPECT_NE(interrupted.exit_status, 0);
+    EXPECT_TRUE(read_file(directory / "DATA.BIN") == reference.result);
+    EXPECT_NE(interrupted.error.find("vorlix: done, leave it out of a rerun: DATA.BIN\n"), std::string::npos)
+        << interrupted.error;
+    EXPECT_NE(interrupted.error.find("vorlix: not done: NEXT.BIN\n"), std::string::npos) << interrupted.error;
+    EXPECT_TRUE(read_file(directory / "NEXT.BIN") == original);
+    EXPECT_EQ(entry_names(directory.path()), (std::vector<std::string>{"DATA.BIN", "NEXT.BIN", "pens"}));
+}
+
 } // namespace
 } // namespace vrlx
