@@ -46,7 +46,9 @@
 // (zone size, offset a multiple of it and inside the file, one sum per sector) and it sits in
 // the slot its sequence chooses; the higher sequence wins. With none, a journal that reaches
 // past the first slot held a durable record once and is refused ("damaged"); a shorter one
-// is a first record cut short, before the file was touched, and is removed. Then, refusing
+// is a first record cut short, before the file was touched, and is removed. A file whose
+// attribute leads to a journal of another inode, with none beside it, is a copy made during
+// that run and is refused ("copied"). Then, refusing
 // the run with nothing written on any mismatch:
 //   - the tool and mode words and the pens' salted fingerprint are this run's ("other run");
 //   - the file's inode and length are the record's ("other file"); not its device, which a

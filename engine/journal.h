@@ -62,6 +62,9 @@ public:
         untrusted, // another user's, or one that others may write
         damaged, // no whole record, though one was durable once
         record,
+        // none beside the file, which names one whose run is on another file: a copy made
+        // while that run was unfinished, so perhaps part rewritten
+        copied,
     };
     // Looks for the journal of an earlier run; one with a record stays open.
     Found look(CallSite site = CallSite::current());

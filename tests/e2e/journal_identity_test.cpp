@@ -177,6 +177,21 @@ INSTANTIATE_TEST_SUITE_P(
                   own(d / kJournal, kNobody);
               },
               kCommand, Expect::finished, ""},
+        // The original is moved away with its journal, and a copy that carries the
+        // attribute takes its name.
+        Rerun{"a copy made during the run", true,
+              [](const fs::path& d) {
+                  fs::rename(d / "DATA.BIN", d / "SUB" / "ORIG.BIN");
+                  fs::rename(d / kJournal, d / "SUB" / ".ORIG.BIN.vrlx-journal");
+                  const std::string moved = (d / "SUB" / ".ORIG.BIN.vrlx-journal").string();
+                  ASSERT_EQ(
+                      ::setxattr((d / "SUB" / "ORIG.BIN").c_str(), "user.vrlx-journal", moved.data(), moved.size(), 0),
+                      0);
+                  fs::copy_file(d / "SUB" / "ORIG.BIN", d / "DATA.BIN");
+                  ASSERT_EQ(::setxattr((d / "DATA.BIN").c_str(), "user.vrlx-journal", moved.data(), moved.size(), 0),
+                            0);
+              },
+              kCommand, Expect::refused, "This file is a copy made during the unfinished run recorded in "},
         Rerun{"vorlix -o from a file with an unfinished run",
               true,
               kNoSetup,
