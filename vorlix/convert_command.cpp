@@ -321,6 +321,17 @@ bool ends_the_run(const RunTimeFailure& failure)
             vorlix_failure->detail().empty());
 }
 
+// A stopped rewrite in a batch: the same command line would rewrite the inputs done once more.
+std::string batch_failure_text(const RunTimeFailure& failure, const ConvertOptions& options)
+{
+    const auto& stopped = dynamic_cast<const VorlixFailure&>(failure);
+    if (options.placement != Placement::in_place || stopped.kind() != FailureKind::interrupted)
+        return failure_text(failure);
+    return failure_text(VorlixFailure(stopped.number(), stopped.subject(),
+                                      "interrupted; to finish, run the command again with only the inputs not done",
+                                      stopped.kind()));
+}
+
 class Batch {
 public:
     Batch(const ConvertOptions& options, StandardStreams& streams) : m_options(options), m_streams(streams) {}
@@ -396,7 +407,7 @@ void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
         } catch (const RunTimeFailure& failure) {
             if (ends_the_run(failure)) {
                 if (options.inputs.size() > 1) {
-                    if (const std::string text = failure_text(failure); !text.empty())
+                    if (const std::string text = batch_failure_text(failure, options); !text.empty())
                         platform.streams.write_error("vorlix: " + text + "\n");
                     batch.summarise();
                     throw VorlixFailure(failure.number(), "", "", dynamic_cast<const VorlixFailure&>(failure).kind());

@@ -182,5 +182,27 @@ TEST(InPlaceCtrlC, FinishesTheFileBegunAndNamesItDone)
     EXPECT_EQ(entry_names(directory.path()), (std::vector<std::string>{"DATA.BIN", "NEXT.BIN", "pens"}));
 }
 
+// SIGTERM in the second file of a batch: the words that go with the stop must not send the
+// user to the same command line, which would undo the first file.
+TEST(InPlaceBatchStop, PointsToARerunOfOnlyTheInputsNotDone)
+{
+    ScratchDirectory directory;
+    write_file(directory / "FIRST.BIN", random_bytes(100000, 44));
+    write_file(directory / "DATA.BIN", random_bytes(32u << 20, 45));
+    write_file(directory / "pens", pen_file_text(pen_words(10)));
+    RunningVorlix run({"encrypt", "--in-place", "--pen-file", "pens", "FIRST.BIN", "DATA.BIN"}, directory.path());
+    const auto give_up = Clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(directory / ".DATA.BIN.vrlx-journal") && Clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    run.signal(SIGTERM);
+    const VorlixResult stopped = run.finish();
+    if (stopped.exit_status == 0)
+        GTEST_SKIP() << "the run ended before the signal came";
+    EXPECT_EQ(stopped.exit_status, 143) << stopped.error;
+    EXPECT_EQ(stopped.error,
+              "vorlix: DATA.BIN: interrupted; to finish, run the command again with only the inputs "
+              "not done\nvorlix: done, leave it out of a rerun: FIRST.BIN\nvorlix: not done: DATA.BIN\n");
+}
+
 } // namespace
 } // namespace vrlx
