@@ -40,6 +40,14 @@ std::string pen_file_text(std::vector<std::string> pens, bool reversed = false)
     return text;
 }
 
+// Until `path` is there, or a long while.
+void wait_for(const std::filesystem::path& path)
+{
+    const auto give_up = Clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(path) && Clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 struct Reference {
     std::string result;
     std::chrono::milliseconds duration;
@@ -78,9 +86,7 @@ protected:
             std::filesystem::remove(file(kJournal));
             RunningVorlix run(arguments, m_directory.path());
             // Once the journal is there the sweep has begun.
-            const auto give_up = Clock::now() + std::chrono::seconds(30);
-            while (!std::filesystem::exists(file(kJournal)) && Clock::now() < give_up)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            wait_for(file(kJournal));
             run.signal(SIGTERM);
             const VorlixResult stopped = run.finish();
             if (stopped.exit_status == 0 || read_file(file(kName)) == m_reference.result)
@@ -168,9 +174,7 @@ TEST(InPlaceCtrlC, FinishesTheFileBegunAndNamesItDone)
     write_file(directory / "NEXT.BIN", original);
     write_file(directory / "pens", pens);
     RunningVorlix run({"encrypt", "--in-place", "--pen-file", "pens", "DATA.BIN", "NEXT.BIN"}, directory.path());
-    const auto give_up = Clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(directory / ".DATA.BIN.vrlx-journal") && Clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_for(directory / ".DATA.BIN.vrlx-journal");
     run.signal(SIGINT);
     const VorlixResult interrupted = run.finish();
     EXPECT_NE(interrupted.exit_status, 0);
@@ -191,9 +195,7 @@ TEST(InPlaceBatchStop, PointsToARerunOfOnlyTheInputsNotDone)
     write_file(directory / "DATA.BIN", random_bytes(32u << 20, 45));
     write_file(directory / "pens", pen_file_text(pen_words(10)));
     RunningVorlix run({"encrypt", "--in-place", "--pen-file", "pens", "FIRST.BIN", "DATA.BIN"}, directory.path());
-    const auto give_up = Clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(directory / ".DATA.BIN.vrlx-journal") && Clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_for(directory / ".DATA.BIN.vrlx-journal");
     run.signal(SIGTERM);
     const VorlixResult stopped = run.finish();
     if (stopped.exit_status == 0)
