@@ -35,6 +35,8 @@ public:
     {
         return key_index + bytes.size();
     }
+    std::uint64_t keys_in(std::span<const std::uint8_t> bytes) const override { return bytes.size(); }
+    bool key_per_byte() const override { return true; }
 };
 
 constexpr std::uint64_t kFileSize = 64ull << 20;

@@ -27,6 +27,8 @@ public:
     {
         return key_index + bytes.size();
     }
+    std::uint64_t keys_in(std::span<const std::uint8_t> bytes) const override { return bytes.size(); }
+    bool key_per_byte() const override { return true; }
 };
 
 } // namespace
@@ -45,7 +47,8 @@ int main(int argc, char** argv)
     for (int index = 4; index < argc && pens.count() < vrlx::PenList::kCapacity; ++index)
         pens.add(std::strtof(argv[index], nullptr));
     const vrlx::SweepSizes sizes{.zone = static_cast<std::size_t>(std::strtoull(argv[1], nullptr, 10)),
-                                 .stretch = static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10))};
+                                 .stretch = static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10)),
+                                 .threaded = true};
     const std::string name = std::string(argv[3]) + " ";
 
     vrlx::Console console(terminal);

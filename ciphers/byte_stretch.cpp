@@ -29,17 +29,29 @@ std::uint64_t ByteStretchTransform::table_threshold(int pens)
     return kMebibytes[static_cast<std::size_t>(std::clamp(pens, 1, PenList::kCapacity) - 1)] << 20;
 }
 
-bool ByteStretchTransform::wants_table() const
+bool ByteStretchTransform::wants_table(std::uint64_t bytes_seen) const
 {
-    return uses_period_table(m_source, m_bytes_seen, table_threshold(m_pens.count()));
+    return uses_period_table(m_source, bytes_seen, table_threshold(m_pens.count()));
 }
 
-void ByteStretchTransform::build_table()
+const PeriodTable* ByteStretchTransform::table_for(std::uint64_t bytes)
 {
-    m_table = std::make_unique<PeriodTable>();
-    const auto states = std::span(m_first_states).first(m_pens.pens().size());
-    fold_byte_keys(states, {m_table->entries(), PeriodTable::kEntries});
-    m_table->repeat_start();
+    if (const PeriodTable* ready = m_ready.load(std::memory_order_acquire))
+        return ready;
+    if (!wants_table(m_bytes_seen.fetch_add(bytes, std::memory_order_relaxed) + bytes))
+        return nullptr;
+    const std::lock_guard lock(m_building);
+    if (!m_table) {
+        auto table = std::make_unique<PeriodTable>();
+        const auto states = std::span(m_first_states).first(m_pens.pens().size());
+        fill_in_parts(states, [&](std::span<const std::uint32_t> from, std::size_t begin, std::size_t count) {
+            fold_byte_keys(from, {table->entries() + begin, count});
+        });
+        table->repeat_start();
+        m_table = std::move(table);
+        m_ready.store(m_table.get(), std::memory_order_release);
+    }
+    return m_table.get();
 }
 
 std::uint64_t ByteStretchTransform::transform(std::span<std::uint8_t> bytes, std::uint64_t key_index)
@@ -47,14 +59,11 @@ std::uint64_t ByteStretchTransform::transform(std::span<std::uint8_t> bytes, std
     const std::uint64_t next_index = key_index + bytes.size();
     if (m_pens.count() == 0)
         return next_index;
-    m_bytes_seen += bytes.size();
-    if (!m_table && wants_table())
-        build_table();
-    if (m_table) {
+    if (const PeriodTable* table = table_for(bytes.size())) {
         while (!bytes.empty()) {
             const std::uint64_t to_wrap = PeriodTable::kEntries - key_index % PeriodTable::kEntries;
             const std::span<std::uint8_t> piece = bytes.first(std::min<std::uint64_t>(bytes.size(), to_wrap));
-            xor_keys(piece, m_table->at(key_index));
+            xor_keys(piece, table->at(key_index));
             key_index += piece.size();
             bytes = bytes.subspan(piece.size());
         }

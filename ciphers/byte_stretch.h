@@ -8,8 +8,10 @@
 #include "core/tool/pen_list.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace vrlx {
 
@@ -20,19 +22,24 @@ public:
     ByteStretchTransform(const PenList& pens, KeySource source);
 
     std::uint64_t transform(std::span<std::uint8_t> bytes, std::uint64_t key_index) override;
+    std::uint64_t keys_in(std::span<const std::uint8_t> bytes) const override { return bytes.size(); }
+    bool key_per_byte() const override { return true; }
 
     // The bytes of a run from which the table is faster than drawing.
     static std::uint64_t table_threshold(int pens);
 
 private:
-    bool wants_table() const;
-    void build_table();
+    bool wants_table(std::uint64_t bytes_seen) const;
+    // The table, built by the first stretch that wants it while the others wait, or null.
+    const PeriodTable* table_for(std::uint64_t bytes);
 
     PenList m_pens;
     KeySource m_source;
-    std::uint64_t m_bytes_seen = 0;
+    std::atomic<std::uint64_t> m_bytes_seen = 0;
     std::array<std::uint32_t, PenList::kCapacity> m_first_states{}; // each pen's state for key index 0
-    std::unique_ptr<PeriodTable> m_table;
+    std::mutex m_building;
+    std::unique_ptr<PeriodTable> m_table; // under m_building
+    std::atomic<const PeriodTable*> m_ready = nullptr;
 };
 
 } // namespace vrlx

@@ -5,10 +5,16 @@
 
 #include "core/keys/key_stream.h"
 
+#include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace vrlx {
 
@@ -49,5 +55,34 @@ public:
 private:
     std::unique_ptr<std::uint8_t[]> m_entries;
 };
+
+// Fills the entries of a period in parts, each on a thread of its own: fill(states, begin,
+// count) is given every pen's state for key index `begin`, a jump from its first state, so the
+// parts need nothing of each other and a run's table costs a quarter of the wait.
+template <class Fill>
+void fill_in_parts(std::span<const std::uint32_t> first_states, Fill fill)
+{
+    constexpr std::size_t kParts = 4;
+    constexpr std::size_t kPart = PeriodTable::kEntries / kParts;
+    constexpr std::size_t kMostPens = 16;
+    assert(first_states.size() <= kMostPens);
+    const auto part = [&](std::size_t number) {
+        std::array<std::uint32_t, kMostPens> states{};
+        for (std::size_t pen = 0; pen < first_states.size(); ++pen)
+            states[pen] = KeyStream::advanced_by(first_states[pen], number * kPart);
+        fill(std::span<const std::uint32_t>(states).first(first_states.size()), number * kPart, kPart);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t number = 1; number < kParts; ++number) {
+        try {
+            threads.emplace_back(part, number);
+        } catch (const std::system_error&) {
+            part(number); // no thread to be had: this one does the part
+        }
+    }
+    part(0);
+    for (auto& thread : threads)
+        thread.join();
+}
 
 } // namespace vrlx

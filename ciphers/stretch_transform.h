@@ -15,8 +15,14 @@ class StretchTransform {
 public:
     virtual ~StretchTransform() = default;
     // Transforms `bytes` in place for every pass and returns the key index after them.
-    // Stretches may come in any order; each is given its own key index.
+    // Stretches may come in any order, and from several threads at once; each is given its
+    // own key index.
     virtual std::uint64_t transform(std::span<std::uint8_t> bytes, std::uint64_t key_index) = 0;
+    // The number of key indices `bytes` use, which transform() would add to the key index,
+    // so that the stretches after them can be given theirs before these are transformed.
+    virtual std::uint64_t keys_in(std::span<const std::uint8_t> bytes) const = 0;
+    // True when every byte uses one key index, so keys_in() is the length and need not look.
+    virtual bool key_per_byte() const { return false; }
 };
 
 } // namespace vrlx

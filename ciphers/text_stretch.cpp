@@ -41,32 +41,45 @@ std::uint64_t TextStretchTransform::table_threshold(int pens)
     return kMebibytes[static_cast<std::size_t>(std::clamp(pens, 1, PenList::kCapacity) - 1)] << 20;
 }
 
-bool TextStretchTransform::wants_tables() const
+bool TextStretchTransform::wants_tables(std::uint64_t bytes_seen) const
 {
-    return uses_period_table(m_source, m_bytes_seen, table_threshold(m_pens.count()));
+    return uses_period_table(m_source, bytes_seen, table_threshold(m_pens.count()));
 }
 
-void TextStretchTransform::build_tables()
+const TextStretchTransform::Tables* TextStretchTransform::tables_for(std::uint64_t bytes)
 {
-    m_keys31 = std::make_unique<PeriodTable>();
-    m_keys32 = std::make_unique<PeriodTable>();
-    const auto states = std::span(m_first_states).first(m_pens.pens().size());
-    fold_text_keys(states, m_mode, m_keys31->entries(), m_keys32->entries(), PeriodTable::kEntries);
-    m_keys31->repeat_start();
-    m_keys32->repeat_start();
+    if (const Tables* ready = m_ready.load(std::memory_order_acquire))
+        return ready;
+    if (!wants_tables(m_bytes_seen.fetch_add(bytes, std::memory_order_relaxed) + bytes))
+        return nullptr;
+    const std::lock_guard lock(m_building);
+    if (!m_tables) {
+        auto tables = std::make_unique<Tables>();
+        const auto states = std::span(m_first_states).first(m_pens.pens().size());
+        fill_in_parts(states, [&](std::span<const std::uint32_t> from, std::size_t begin, std::size_t count) {
+            fold_text_keys(from, m_mode, tables->keys31.entries() + begin, tables->keys32.entries() + begin, count);
+        });
+        tables->keys31.repeat_start();
+        tables->keys32.repeat_start();
+        m_tables = std::move(tables);
+        m_ready.store(m_tables.get(), std::memory_order_release);
+    }
+    return m_tables.get();
+}
+
+std::uint64_t TextStretchTransform::keys_in(std::span<const std::uint8_t> bytes) const
+{
+    return count_drawing(bytes);
 }
 
 std::uint64_t TextStretchTransform::transform(std::span<std::uint8_t> bytes, std::uint64_t key_index)
 {
     if (m_pens.count() == 0)
         return key_index + count_drawing(bytes);
-    m_bytes_seen += bytes.size();
-    if (!m_keys31 && wants_tables())
-        build_tables();
-    if (m_keys31) {
+    if (const Tables* tables = tables_for(bytes.size())) {
         while (!bytes.empty()) {
             const std::span<std::uint8_t> piece = bytes.first(std::min(bytes.size(), kTablePieceBytes));
-            key_index += shift_forwards(piece, m_keys31->at(key_index), m_keys32->at(key_index));
+            key_index += shift_forwards(piece, tables->keys31.at(key_index), tables->keys32.at(key_index));
             bytes = bytes.subspan(piece.size());
         }
         return key_index;

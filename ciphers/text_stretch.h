@@ -11,8 +11,10 @@
 #include "core/tool/pen_list.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace vrlx {
 
@@ -23,21 +25,28 @@ public:
     TextStretchTransform(TextMode mode, const PenList& pens, KeySource source);
 
     std::uint64_t transform(std::span<std::uint8_t> bytes, std::uint64_t key_index) override;
+    std::uint64_t keys_in(std::span<const std::uint8_t> bytes) const override;
 
     // The bytes of a run from which the tables are faster than drawing.
     static std::uint64_t table_threshold(int pens);
 
 private:
-    bool wants_tables() const;
-    void build_tables();
+    struct Tables {
+        PeriodTable keys31;
+        PeriodTable keys32;
+    };
+    bool wants_tables(std::uint64_t bytes_seen) const;
+    // The tables, built by the first stretch that wants them while the others wait, or null.
+    const Tables* tables_for(std::uint64_t bytes);
 
     TextMode m_mode;
     PenList m_pens;
     KeySource m_source;
-    std::uint64_t m_bytes_seen = 0;
+    std::atomic<std::uint64_t> m_bytes_seen = 0;
     std::array<std::uint32_t, PenList::kCapacity> m_first_states{}; // each pen's state for key index 0
-    std::unique_ptr<PeriodTable> m_keys31;
-    std::unique_ptr<PeriodTable> m_keys32;
+    std::mutex m_building;
+    std::unique_ptr<Tables> m_tables; // under m_building
+    std::atomic<const Tables*> m_ready = nullptr;
 };
 
 } // namespace vrlx

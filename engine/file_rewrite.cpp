@@ -40,6 +40,7 @@ SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile
     run.file = data.identity();
     run.length = data.length();
     run.zone_size = sizes.zone;
+    run.stretch_size = sizes.stretch;
 
     Journal journal(file_system, data.host_path(), data.host_handle());
     const Journal::Found found = journal.look();
@@ -48,10 +49,10 @@ SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile
 
     // A run goes on in the zones it started with.
     sizes.zone = static_cast<std::size_t>(run.zone_size);
-    sizes.stretch = std::min(sizes.stretch, sizes.zone);
+    sizes.stretch = static_cast<std::size_t>(std::min(run.stretch_size, run.zone_size));
     std::optional<PassEngine> engine;
     if (found == Journal::Found::record) {
-        std::optional<ResumePoint> resume = ResumePoint::find(data, run, sizes, transform);
+        std::optional<ResumePoint> resume = ResumePoint::find(data, journal.window(), sizes, transform);
         if (!resume)
             refuse(observer, JournalRefusal::other_file, journal);
         journal.adopt();

@@ -7,76 +7,100 @@
 // ==============================
 //
 // Words. A sector is 512 bytes of the file from an offset that is a multiple of 512. A zone
-// is zone_size bytes (a multiple of 512, 8 MiB unless a test asks for less; the last zone
-// may be short), read and written a stretch (1 MiB) at a time. The journal is a hidden file
-// in the directory that really holds the data file (links resolved), ".NAME.vrlx-journal"
-// (or a fixed-length hashed name where that would not fit), made exclusively, for its owner,
-// never through a link; the data file names it in an extended attribute, made durable before
-// the first record, so that a run through another hard link finds it. It has two slots of
-// kSlotSize bytes, each a whole number of pages; record n goes to slot n % 2, so writing one
-// never touches the other.
+// is zone_size bytes (a multiple of 512, 8 MiB in VRLX and 4 MiB in VRLXT unless a test asks
+// for less; the last zone may be short), read and written a stretch (1 MiB) at a time. The
+// journal is a hidden file in the directory that really holds the data file (links resolved),
+// ".NAME.vrlx-journal" (or a fixed-length hashed name where that would not fit), made
+// exclusively, for its owner, never through a link; the data file names it in an extended
+// attribute, made durable before the first record, so that a run through another hard link
+// finds it. It has kJournalSlots = K + 1 slots of kSlotSize bytes, each a whole number of
+// pages, where K = kWindow = 3 is the number of zones in flight; record n goes to slot
+// n % (K + 1), so writing one never touches the K before it.
 //
 // Order of writes and syncs. The data file is opened by the identity the check found and
 // locked exclusively; nothing is written to it before the journal is known to be absent,
-// empty (removed, and the directory synchronised) or this run's. Then, for zone k from 0:
+// empty (removed, and the directory synchronised) or this run's. Then each zone k from 0 goes
+// through four steps:
 //
-//   1. zone k is read, the checksum of each of its sectors as it was taken, and the zone
-//      transformed in memory for every pass, with the digest of the result;
-//   2. record k, naming zone k, is written to its slot and the journal synchronised (on the
-//      first record its directory too): "fdatasync(journal)";
-//   3. zone k is written, stretch by stretch, each handed to storage at once; zone k+1 is
-//      read and transformed meanwhile (step 1 for k+1);
-//   4. the data file is synchronised: "fdatasync(data)"; only now may record k+1 be written.
-//      A request to stop is honoured here, between a durable zone and the next record.
+//   P(k) prepare: read zone k; take the checksum of each of its sectors as it was; transform
+//        it in memory for every pass; take the digest of each stretch as rewritten (the zone's
+//        digest is the digest of those, so stretches are hashed apart);
+//   R(k) record: write record k (zone k's sums, its new digest, and the new digest of zone
+//        k - K) to its slot and synchronise the journal, "fdatasync(journal)" (on the first
+//        record its directory too);
+//   W(k) write: write zone k, stretch by stretch, each handed to storage at once;
+//   D(k) durable: "fdatasync(data)" after W(k) returned (one call may cover several zones).
+//
+// The only orders kept, and all the sweep ever waits for:
+//   - R(k) after P(k) and after D(k - K): a record is written only once the zone K before
+//     its own is durable;
+//   - W(k) after R(k): no zone is written before its record is durable;
+//   - P(k) after W(k - 3): three zone buffers go round.
+// Threaded (the tools), each step has a thread: the preparer with two helpers that share a
+// zone's stretches (for the text cipher a first count of each stretch's key-drawing bytes gives
+// each its key index, so stretches are transformed apart), the journal writer, the data writer
+// and the flusher; the disk stores one zone while the next ones are written and another is
+// prepared. On one thread (the tests, and any file of one zone) the same steps come in one
+// fixed order: P(k); D(up to k - 1) if zone k - K is not yet durable; R(k); W(k).
+//
+// A request to stop is looked at before each record but the first: no record is written after
+// it, the zones already recorded are written and made durable, and the run ends there.
 //
 // At the end: fsync(data) (data and times), then the journal unlinked and its directory
 // synchronised, then the attribute removed (one left by a crash names no journal, which
 // reads as none), then the data file closed, which releases the lock. A failure before the
-// unlink keeps the journal, whose last record says the whole file is done, so the same run
+// unlink keeps the journal, whose last records say the whole file is done, so the same run
 // then finishes with no change. No other run sees the file unlocked while its journal stands.
 //
-// The invariant. Let R be the latest durable record, naming zone Z at offset p. Every byte
-// before p is rewritten and durable (R was written after step 4 of the zone before); every
-// byte from p + |Z| on is as it was (no zone is written before its record is durable);
-// within Z each sector is either as it was or as rewritten.
+// The invariant. Records are written one at a time, each durable before the next begins, and
+// a slot is written again only K + 1 records later; so when record e is the latest whole one,
+// records e - K + 1 to e are whole too (fewer at the start of a run): the window. Then every
+// byte before the window's first zone is rewritten and durable (R(e) waited for D(e - K), and
+// each record before it for the zones before); every byte after zone e is as it was; within
+// each zone of the window each sector is either as it was or as rewritten.
 //
 // What a resume checks. The journal must belong to the file's owner or the caller and be
 // writable by nobody else ("untrusted"). Each slot is read; a record counts only if its magic
 // and checksum (the last word, over all bytes before it) are right, its fields consistent
-// (zone size, offset a multiple of it and inside the file, one sum per sector) and it sits in
-// the slot its sequence chooses; the higher sequence wins. With none, a journal that reaches
-// past the first slot held a durable record once and is refused ("damaged"); a shorter one
-// is a first record cut short, before the file was touched, and is removed. A file whose
-// attribute leads to a journal of another inode, with none beside it, is a copy made during
-// that run and is refused ("copied"). Then, refusing
-// the run with nothing written on any mismatch:
+// (zone and stretch sizes, K, offset a multiple of the zone size and inside the file, one sum
+// per sector) and it sits in the slot its sequence chooses. A slot of the earlier two-slot
+// layout (magic "VRLXJNL1") refuses the run with a message of its own; it is never read. With
+// no record, a journal that reaches past the first slot held a durable record once and is
+// refused ("damaged"); a shorter one is a first record cut short, before the file was touched,
+// and is removed. The latest record must come with the K - 1 before it, of the same run and
+// file in consecutive zones, or the journal is refused as damaged. A file whose attribute
+// leads to a journal of another inode, with none beside it, is a copy made during that run
+// and is refused ("copied"). Then, refusing the run with nothing written on any mismatch:
 //   - the tool and mode words and the pens' salted fingerprint are this run's ("other run");
 //   - the file's inode and length are the record's ("other file"); not its device, which a
 //     remount may change;
-//   - the zone before Z, as read, has the record's previous_digest;
-//   - in Z, each sector whose checksum is still the old one is transformed, every other one
-//     kept as it is, and the whole zone then has the record's zone_digest.
+//   - zone e - K, as read, has the digest record e gives for it;
+//   - in each zone of the window, each sector whose checksum is still the old one is
+//     transformed, every other one kept as it is, and the zone then has its record's digest;
+//     each zone starts at the key index the one before ends at.
 // The journal and its directory are synchronised again before anything is written ("adopt"),
 // since the stopped run may have died before its last record reached the disk. The sweep then
-// writes Z and goes on as above, in the zone size the record gives.
+// writes the window's zones, makes them durable and goes on from zone e + 1 as above, in the
+// zone and stretch sizes the records give, its records numbered on from e + 1.
 //
-// What it trusts. Bytes before the zone before Z and after Z are not read back: the lock and
-// the identity and length checks stand for them. A rewritten sector whose 64-bit checksum
-// equals its old one is taken as old and transformed twice; the zone digest then fails and
-// the run is refused, unless that too collides.
+// What it trusts. Bytes before zone e - K and after zone e are not read back: the lock and the
+// identity and length checks stand for them. A rewritten sector whose 64-bit checksum equals
+// its old one is taken as old and transformed twice; the zone digest then fails and the run
+// is refused, unless that too collides. A sector whose old and new bytes are the same is
+// transformed again to the same bytes.
 //
 // Assumptions. A write of whole sectors leaves each sector old or new, never a mix; a
 // synchronisation that returns success has made the bytes durable; a directory
-// synchronisation makes a new or removed entry durable; nobody writes the file while the run
-// holds its lock, or changes it between a stop and the resume other than by this protocol.
-// A directory that refuses new files leaves the run without a journal, and then without any
-// of this.
+// synchronisation makes a new or removed entry durable; writes not yet covered by one reach
+// the disk in any order or not at all; nobody writes the file while the run holds its lock,
+// or changes it between a stop and the resume other than by this protocol. A directory that
+// refuses new files leaves the run without a journal, and then without any of this.
 //
 // The record, little-endian 64-bit words and fixed-width fields (record_size(n) bytes, n the
 // number of sectors in the zone; checked against the encoder at compile time):
 //
 //   offset      size  field
-//   0           8     magic "VRLXJNL1"
+//   0           8     magic "VRLXJNL2"
 //   8           8     sequence, from 0
 //   16          8     tool word, "VRLX" or "VRLXT", zero-padded
 //   24          8     mode word, "", "E" or "D", zero-padded
@@ -86,17 +110,20 @@
 //   72          8     inode of the data file
 //   80          8     length of the data file
 //   88          8     zone size
-//   96          8     offset p of the zone
-//   104         8     key index of the byte at p
-//   112         8     digest of the zone as rewritten
-//   120         8     digest of the zone before as rewritten (0 for the first)
-//   128         8     n, the number of sector sums
-//   136         8n    checksum of each sector of the zone as it was
-//   136 + 8n    8     checksum of bytes 0 to 135 + 8n
+//   96          8     stretch size, the pieces of the zone digest
+//   104         8     K, the zones in flight
+//   112         8     offset p of the zone
+//   120         8     key index of the byte at p
+//   128         8     digest of the zone as rewritten (of its stretches' digests)
+//   136         8     digest of the zone K before as rewritten (0 where there is none)
+//   144         8     n, the number of sector sums
+//   152         8n    checksum of each sector of the zone as it was
+//   152 + 8n    8     checksum of bytes 0 to 151 + 8n
 //
-// The power-failure matrix (tests/engine/crash_recovery_test.cpp) cuts the power at every
-// write and synchronisation of a run, and the fault matrix (tests/e2e/fault_matrix_test.cpp)
-// fails every call; both run every front end.
+// For every front end, the power-failure matrix (tests/e2e/crash_recovery_test.cpp) cuts the
+// power at every write and synchronisation of the one-thread order, the fault matrix
+// (tests/e2e/fault_matrix_test.cpp) fails every call, on one thread and threaded, and the
+// kill and SIGTERM tests (tests/e2e/crash_safety_test.cpp) stop the threaded tools anywhere.
 #pragma once
 
 #include "ciphers/run_kind.h"

@@ -14,6 +14,7 @@
 #include "core/platform/file_system.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vrlx {
 
@@ -61,24 +62,59 @@ bool named_as_journal(std::string_view path)
     return name.size() > kSuffix.size() + 1 && name.starts_with('.') && name.ends_with(kSuffix);
 }
 
+// Each record is durable before the next is written, and a slot is written again only
+// kJournalSlots records later, so the records before the latest that its window needs are all
+// there, in sequence, for one run of one file (its inode: a file system mounted again may
+// bring another device number) in consecutive zones.
+bool whole_window(const std::vector<JournalRecord>& sorted)
+{
+    const JournalRecord& latest = sorted.back();
+    const std::uint64_t needed = std::min<std::uint64_t>(kWindow, latest.sequence + 1);
+    if (sorted.size() < needed)
+        return false;
+    for (std::size_t back = 1; back < needed; ++back) {
+        const JournalRecord& record = sorted[sorted.size() - 1 - back];
+        const bool same_run = record.tool == latest.tool && record.mode == latest.mode && record.pens == latest.pens &&
+                              record.file.inode == latest.file.inode && record.length == latest.length &&
+                              record.zone_size == latest.zone_size && record.stretch_size == latest.stretch_size;
+        if (!same_run || record.sequence + back != latest.sequence ||
+            record.position + back * latest.zone_size != latest.position)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 JournalContents read_journal(std::span<const std::uint8_t> start, std::uint64_t size)
 {
     JournalContents contents;
-    for (std::uint64_t index = 0; index < 2; ++index) {
+    std::vector<JournalRecord> records;
+    for (std::uint64_t index = 0; index < kJournalSlots; ++index) {
         const std::uint64_t offset = slot_offset(index);
         if (offset >= start.size())
             break;
-        auto record = decode_record(start.subspan(offset, std::min<std::uint64_t>(kSlotSize, start.size() - offset)));
+        const auto slot = start.subspan(offset, std::min<std::uint64_t>(kSlotSize, start.size() - offset));
+        if (holds_earlier_layout(slot)) {
+            contents.earlier_layout = true;
+            return contents;
+        }
+        auto record = decode_record(slot);
         // A record always goes to the slot its number chooses; one elsewhere was not written
         // by a run.
-        if (record && slot_offset(record->sequence) == offset &&
-            (!contents.latest || record->sequence > contents.latest->sequence))
-            contents.latest = std::move(record);
+        if (record && slot_offset(record->sequence) == offset)
+            records.push_back(std::move(*record));
     }
-    // The first record ends inside the first slot; only a later one reaches beyond it.
-    contents.damaged = !contents.latest && size > kSlotSize;
+    std::sort(records.begin(), records.end(),
+              [](const JournalRecord& a, const JournalRecord& b) { return a.sequence < b.sequence; });
+    if (records.empty() || !whole_window(records)) {
+        // The first record ends inside the first slot; only a later one reaches beyond it.
+        contents.damaged = !records.empty() || size > kSlotSize;
+        return contents;
+    }
+    const auto needed = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(kWindow, records.back().sequence + 1));
+    contents.window.assign(std::make_move_iterator(records.end() - needed), std::make_move_iterator(records.end()));
+    contents.latest = contents.window.back();
     return contents;
 }
 
@@ -148,11 +184,12 @@ Journal::Found Journal::look(CallSite site)
     if (named.error == FileError::none && named.value != m_own_path && named_as_journal(named.value)) {
         const Found found = look_at(named.value, site);
         const bool this_file =
-            found == Found::record && m_latest.file.inode == m_file_system.status(m_data_handle).inode;
-        if (this_file || found == Found::unusable || found == Found::untrusted || found == Found::damaged)
+            found == Found::record && latest().file.inode == m_file_system.status(m_data_handle).inode;
+        if (this_file || found == Found::unusable || found == Found::untrusted || found == Found::damaged ||
+            found == Found::earlier_layout)
             return found;
         close_quietly();
-        m_latest = {};
+        m_window.clear();
         m_next_sequence = 0;
         // The attribute goes when a run ends, so only a file copied during a run carries it
         // to a journal that stands.
@@ -188,18 +225,23 @@ Journal::Found Journal::look_at(const std::string& path, const CallSite& site)
         close_quietly();
         return Found::untrusted;
     }
-    std::vector<std::uint8_t> start(static_cast<std::size_t>(std::min<std::uint64_t>(status.size, 2 * kSlotSize)));
+    std::vector<std::uint8_t> start(
+        static_cast<std::size_t>(std::min<std::uint64_t>(status.size, kJournalSlots * kSlotSize)));
     if (const FileError error = read_fully(m_file_system, m_handle, 0, start).error; error != FileError::none)
         fail(error, FileOperation::transfer, site);
     auto contents = read_journal(start, status.size);
+    if (contents.earlier_layout) {
+        close_quietly();
+        return Found::earlier_layout;
+    }
     if (contents.damaged) {
         close_quietly();
         return Found::damaged;
     }
     if (!contents.latest)
         return Found::empty;
-    m_latest = std::move(*contents.latest);
-    m_next_sequence = m_latest.sequence + 1;
+    m_window = std::move(contents.window);
+    m_next_sequence = latest().sequence + 1;
     return Found::record;
 }
 

@@ -1,6 +1,6 @@
 // The journal of a file being rewritten: a hidden file in the directory that really holds the
 // file (symbolic links resolved), named from the file's own name, that holds the run's latest
-// record in one of two slots. The file itself names its journal in an extended attribute, so
+// records in kJournalSlots slots. The file itself names its journal in an extended attribute, so
 // that a run through another hard link, in another directory, finds the same one. It is made
 // exclusively, for its owner alone, never through a symbolic link, and is gone again, durably,
 // when the run ends normally.
@@ -20,13 +20,19 @@ namespace vrlx {
 
 class FileSystem;
 
-// What a journal's bytes hold: `size` is its length, `start` its first two slots or as much of
-// them as it has.
+// What a journal's bytes hold: `size` is its length, `start` its kJournalSlots slots or as much
+// of them as it has.
 struct JournalContents {
     std::optional<JournalRecord> latest;
-    // No whole record, and longer than the first record could have made it: a record was
-    // durable once, so the file may be part rewritten.
+    // The records that describe the file, oldest first, ending in the latest: the kWindow - 1
+    // before it as well, or all there are when the run has fewer.
+    std::vector<JournalRecord> window;
+    // No whole record, though longer than the first record could have made it, or a latest
+    // record without the ones before it that it needs: a record was durable once, so the file
+    // may be part rewritten.
     bool damaged = false;
+    // A slot starts as a record of the earlier two-slot layout, which is not read.
+    bool earlier_layout = false;
 };
 JournalContents read_journal(std::span<const std::uint8_t> start, std::uint64_t size);
 
@@ -60,7 +66,8 @@ public:
         empty, // no whole record: the run that made it stopped before it wrote to the file
         unusable, // cannot be opened or read as a journal (a link, a directory)
         untrusted, // another user's, or one that others may write
-        damaged, // no whole record, though one was durable once
+        damaged, // no whole record, though one was durable once, or an incomplete window
+        earlier_layout, // left by a build that wrote the earlier layout, which this one does not read
         record,
         // none beside the file, which names one whose run is on another file: a copy made
         // while that run was unfinished, so perhaps part rewritten
@@ -68,8 +75,10 @@ public:
     };
     // Looks for the journal of an earlier run; one with a record stays open.
     Found look(CallSite site = CallSite::current());
-    // The later whole record, after look() found one.
-    const JournalRecord& latest() const { return m_latest; }
+    // The latest whole record, after look() found one.
+    const JournalRecord& latest() const { return m_window.back(); }
+    // The records that describe the file, oldest first, ending in latest().
+    const std::vector<JournalRecord>& window() const { return m_window; }
     // After look() found an untrusted journal: its owner, by name where the host has one,
     // and whether others may write it.
     std::uint32_t owner() const { return m_owner; }
@@ -91,7 +100,8 @@ public:
     bool active() const { return m_handle >= 0; }
 
     // The record, numbered after the latest, is durable (and on the first record the journal's
-    // directory entry too) when this returns. It goes to the slot the latest is not in.
+    // directory entry too) when this returns. It goes to the slot that held the record kWindow
+    // before the latest, which the window no longer needs.
     void write(JournalRecord& record, CallSite site = CallSite::current());
     // At a normal end: the journal is gone, durably, and the file no longer names it.
     void remove(CallSite site = CallSite::current());
@@ -110,7 +120,7 @@ private:
     std::string m_own_path; // beside the file itself
     std::string m_path; // where the journal in use is
     int m_handle = -1;
-    JournalRecord m_latest;
+    std::vector<JournalRecord> m_window;
     std::uint64_t m_next_sequence = 0;
     bool m_directory_synchronised = false;
     bool m_created = false;

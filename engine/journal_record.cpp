@@ -10,7 +10,9 @@ namespace vrlx {
 
 namespace {
 
-constexpr std::string_view kMagic = "VRLXJNL1";
+constexpr std::string_view kMagic = "VRLXJNL2";
+// Two slots, one zone in flight, and the digest of a zone over its bytes.
+constexpr std::string_view kEarlierMagic = "VRLXJNL1";
 
 // Into bytes sized beforehand, so that a record of thousands of sums is one pass of stores.
 class Writer {
@@ -78,11 +80,38 @@ private:
 bool consistent(const JournalRecord& record)
 {
     return record.zone_size >= kSectorSize && record.zone_size <= kLargestZone && record.zone_size % kSectorSize == 0 &&
+           record.stretch_size >= kSectorSize && record.stretch_size <= record.zone_size &&
+           record.stretch_size % kSectorSize == 0 && record.window == kWindow &&
            record.position % record.zone_size == 0 && record.position < record.length &&
            record.old_sums.size() == sectors_in(zone_length(record));
 }
 
 } // namespace
+
+std::uint64_t zone_digest_of(std::span<const std::uint64_t> stretch_digests)
+{
+    std::vector<std::uint8_t> words(8 * stretch_digests.size());
+    for (std::size_t index = 0; index < stretch_digests.size(); ++index) {
+        for (std::size_t byte = 0; byte < 8; ++byte)
+            words[8 * index + byte] = static_cast<std::uint8_t>(stretch_digests[index] >> (8 * byte));
+    }
+    return digest_of(words);
+}
+
+std::uint64_t zone_digest_of(std::span<const std::uint8_t> zone, std::size_t stretch_size)
+{
+    std::vector<std::uint64_t> digests;
+    for (std::size_t begin = 0; begin < zone.size(); begin += stretch_size)
+        digests.push_back(digest_of(zone.subspan(begin, std::min(stretch_size, zone.size() - begin))));
+    return zone_digest_of(digests);
+}
+
+bool holds_earlier_layout(std::span<const std::uint8_t> slot)
+{
+    return slot.size() >= kEarlierMagic.size() &&
+           std::equal(kEarlierMagic.begin(), kEarlierMagic.end(), slot.begin(),
+                      [](char letter, std::uint8_t byte) { return static_cast<std::uint8_t>(letter) == byte; });
+}
 
 std::uint64_t zone_length(const JournalRecord& record)
 {
@@ -106,6 +135,8 @@ constexpr void put_fields(Out& out, const Record& record)
     out.word(record.file.inode);
     out.word(record.length);
     out.word(record.zone_size);
+    out.word(record.stretch_size);
+    out.word(record.window);
     out.word(record.position);
     out.word(record.key_index);
     out.word(record.zone_digest);
@@ -141,6 +172,8 @@ struct ConstantRecord {
     FileIdentity file;
     std::uint64_t length = 0;
     std::uint64_t zone_size = 0;
+    std::uint64_t stretch_size = 0;
+    std::uint64_t window = 0;
     std::uint64_t position = 0;
     std::uint64_t key_index = 0;
     std::uint64_t zone_digest = 0;
@@ -186,6 +219,8 @@ std::optional<JournalRecord> decode_record(std::span<const std::uint8_t> slot)
     record.file.inode = in.word();
     record.length = in.word();
     record.zone_size = in.word();
+    record.stretch_size = in.word();
+    record.window = in.word();
     record.position = in.word();
     record.key_index = in.word();
     record.zone_digest = in.word();

@@ -1,10 +1,11 @@
 // Every pass of a run in one sweep over the file: each stretch is read once, transformed for
 // all passes at once and written once, so a run costs one read and one write of the file
-// whatever the number of pens, and memory stays one zone whatever the file's size.
+// whatever the number of pens, and memory stays a few zones whatever the file's size.
 //
 // With a journal the sweep survives a crash at any moment; engine/file_rewrite.h says how.
 #pragma once
 
+#include "ciphers/run_kind.h"
 #include "engine/checksums.h"
 #include "engine/journal_record.h"
 #include "engine/stretch_buffer.h"
@@ -12,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace vrlx {
 
@@ -22,45 +25,61 @@ class StretchTransform;
 
 // Both multiples of 512, the stretch no larger than the zone, the zone no larger than
 // kLargestZone. Measured on a warm 1 GiB file against an in-place copy (bench/sweep_bench.sh):
-// the host starts storing each stretch while the next is handed to it, so a zone costs one
-// wait for the disk, and a zone of 8 MiB makes that wait and its record rare enough; a stretch
-// of 1 MiB stays in the processor's caches from its read to its write.
+// with kWindow zones in flight the disk stores one zone while the next are written, and a
+// zone of 8 MiB makes each wait and its record rare enough; a stretch of 1 MiB stays in the
+// processor's caches from its read to its write.
 struct SweepSizes {
     std::size_t zone = std::size_t{8} << 20; // what one journal record covers
     std::size_t stretch = std::size_t{1} << 20; // what one read or one write moves
+    // Preparing, recording, writing and making durable each on a thread of its own, and the
+    // stretches of a zone spread over helpers: the file layer below must then be thread-safe.
+    // Otherwise the same steps come on one thread in one fixed order, the same every run.
+    bool threaded = false;
 };
+
+// The sizes of a threaded sweep in the tools: zones of half the size for the text cipher, whose
+// two key tables take 32 MiB, so that three zones in flight keep a run under 50 MiB.
+SweepSizes threaded_sweep_sizes(CipherFormat format);
 
 enum class SweepEnd { finished, interrupted };
 
 // How far a sweep has come: `done` bytes from the start of the file are rewritten by every
-// pass (and durable, with a journal).
+// pass and handed to the host, which makes them durable, with a journal, by the sweep's end.
+// Called on the thread that runs the sweep.
 class SweepProgress {
 public:
     virtual ~SweepProgress() = default;
     virtual void bytes_done(std::uint64_t done) = 0;
 };
 
-// Where a stopped run goes on: the zone of the journal's latest record, read back and
-// finished in a buffer of its own, ready to be written.
+// A zone of the sweep: where it is, its key indices, and with a journal what its record holds.
+struct SweepZone {
+    std::uint64_t position = 0;
+    std::uint64_t size = 0;
+    std::uint64_t key_index = 0;
+    std::uint64_t key_after = 0;
+    std::uint64_t digest = 0; // as rewritten, with a journal
+    std::vector<std::uint64_t> old_sums; // with a journal
+    std::span<std::uint8_t> bytes;
+};
+
+// Where a stopped run goes on: the zones of the journal's window, read back and finished in
+// buffers of their own, ready to be written.
 class ResumePoint {
 public:
-    // The zone before the record's must hold what the record says it was rewritten to, and the
-    // record's zone, once each sector whose checksum is still the old one is transformed, what
-    // the record says the whole zone becomes. Nullopt, with nothing written, when the file does
-    // not hold that.
-    static std::optional<ResumePoint> find(DataFile& file, const JournalRecord& latest, SweepSizes sizes,
+    // The zone kWindow before the latest record's must hold what that record says it was
+    // rewritten to, and each zone of `window` (oldest first), once each sector whose checksum
+    // is still the old one is transformed, what its record says it becomes. Nullopt, with
+    // nothing written, when the file does not hold that.
+    static std::optional<ResumePoint> find(DataFile& file, const std::vector<JournalRecord>& window, SweepSizes sizes,
                                            StretchTransform& transform);
 
 private:
     friend class PassEngine;
-    explicit ResumePoint(std::size_t zone_size) : m_buffer(zone_size) {}
+    ResumePoint() = default;
 
-    StretchBuffer m_buffer;
-    std::uint64_t m_position = 0;
-    std::uint64_t m_size = 0;
-    std::uint64_t m_key_index = 0;
-    std::uint64_t m_key_after = 0;
-    std::uint64_t m_digest = 0;
+    std::vector<StretchBuffer> m_buffers;
+    std::vector<SweepZone> m_zones;
 };
 
 // One sweep over `file`, which it neither opens nor closes.
@@ -69,12 +88,15 @@ public:
     // A fresh sweep with no journal, so not crash safe.
     explicit PassEngine(DataFile& file, SweepSizes sizes = {});
     // A fresh sweep made crash safe: every zone recorded in `journal` before it is written,
-    // each record saying of the run what `run` says (tool, mode, pens, file, length, zone
-    // size), and a stop at a request once a zone is durable.
+    // each record saying of the run what `run` says (tool, mode, pens, file, length, sizes),
+    // and a stop at a request once the zones recorded are durable.
     PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, const JournalRecord& run,
                Interruption& interruption);
-    // Goes on from `resume`, found against `journal`'s latest record, recording as it did.
+    // Goes on from `resume`, found against `journal`'s window, recording as it did.
     PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, ResumePoint resume, Interruption& interruption);
+    ~PassEngine();
+    PassEngine(const PassEngine&) = delete;
+    PassEngine& operator=(const PassEngine&) = delete;
 
     // Counts everything before `position` as done, for an unjournalled sweep that goes on
     // where an earlier one stopped; `key_index` is that of the byte at `position`.
@@ -83,27 +105,19 @@ public:
     // Every pass over the file, or over what is left of it, all at once.
     SweepEnd run_passes(StretchTransform& transform, SweepProgress& progress);
 
-private:
-    struct Zone {
-        std::uint64_t position = 0;
-        std::uint64_t size = 0;
-        std::uint64_t key_index = 0;
-        std::uint64_t key_after = 0;
-        std::uint64_t digest = 0; // as rewritten, with a journal
-    };
+    class Sweep;
 
+private:
     bool journalled() const { return m_journal != nullptr; }
-    std::span<std::uint8_t> buffer(std::uint64_t size);
+    std::span<std::uint8_t> buffer(std::size_t index, std::uint64_t size);
     // One write per stretch, each handed on to storage at once.
-    void write_zone(const Zone& zone);
-    // Reads the zone at `position` and transforms it, taking the sums the journal needs.
-    Zone prepare(std::uint64_t length, std::uint64_t position, std::uint64_t key_index, StretchTransform& transform);
-    void record(const Zone& zone, std::uint64_t previous_digest);
+    void write_zone(const SweepZone& zone);
+    // Writes the zones of the resume point, and makes them durable.
+    void finish_resumed();
 
     DataFile& m_file;
     SweepSizes m_sizes;
-    std::optional<StretchBuffer> m_buffer;
-    DigestStream m_digest; // of the zone being prepared, as rewritten
+    std::vector<StretchBuffer> m_buffers;
 
     Journal* m_journal = nullptr;
     Interruption* m_interruption = nullptr;
@@ -111,8 +125,10 @@ private:
 
     std::uint64_t m_start_position = 0;
     std::uint64_t m_start_key_index = 0;
-    std::uint64_t m_start_previous_digest = 0;
-    std::optional<Zone> m_resumed; // already in the buffer, ready to write
+    // The digests of the kWindow zones before the start, as rewritten, oldest first; 0 for a
+    // zone before the file's start.
+    std::vector<std::uint64_t> m_start_digests;
+    std::optional<ResumePoint> m_resumed; // ready to write
 };
 
 } // namespace vrlx

@@ -45,6 +45,11 @@ void LegacyScreen::refused(JournalRefusal why, const Journal& journal)
         m_console.print_text("The run cannot be finished; delete the journal if the file is as it should be.",
                              LineEnd::with);
         break;
+    case JournalRefusal::earlier_layout:
+        m_console.print_text(name + " beside this file was left by an earlier version of the tools,", LineEnd::with);
+        m_console.print_text("which this one does not read: finish the run with that version, or delete the journal.",
+                             LineEnd::with);
+        break;
     case JournalRefusal::unusable:
         m_console.print_text(name + " beside this file cannot be read as a journal.", LineEnd::with);
         m_console.print_text("Delete it or move it away to work on this file.", LineEnd::with);

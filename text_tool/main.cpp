@@ -4,6 +4,7 @@
 #include "core/platform/posix/posix_file_system.h"
 #include "core/platform/posix/posix_process.h"
 #include "core/platform/posix/posix_terminal.h"
+#include "engine/pass_engine.h"
 #include "text_tool/text_tool.h"
 
 int main(int argc, char** argv)
@@ -17,5 +18,6 @@ int main(int argc, char** argv)
     constexpr int kShownWords = 2;
     vrlx::Platform platform{vrlx::take_arguments_hiding_words_after(argc, argv, kShownWords), file_system, terminal,
                             process.termination()};
-    return vrlx::run_text_tool(platform);
+    // The sweep spreads over threads here only: tests run it on fakes that are not thread-safe.
+    return vrlx::run_text_tool(platform, vrlx::threaded_sweep_sizes(vrlx::CipherFormat::text));
 }

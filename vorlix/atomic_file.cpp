@@ -52,7 +52,7 @@ AtomicFile::AtomicFile(OutputFiles& files, std::string path, Replacing replacing
 {
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
         m_temporary = temporary_name(m_path, attempt);
-        const auto created = m_files.create_exclusive(m_temporary);
+        const auto created = m_files.create_exclusive(m_temporary, permissions.value_or(0666));
         if (created.already_exists)
             continue;
         if (created.error != FileError::none)

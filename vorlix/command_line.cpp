@@ -100,7 +100,14 @@ void add_convert(CLI::App& app, const std::string& name, const std::string& desc
                                ->add_option("--pen-fd", parsed.pen_descriptor,
                                             "read the pens, one per line, from this open file descriptor")
                                ->type_name("N")
-                               ->check(CLI::NonNegativeNumber);
+                               ->check(CLI::Validator(
+                                   [](const std::string& text) {
+                                       // CLI11's own check would print the range of a double.
+                                       return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
+                                                  ? std::string()
+                                                  : "takes the number of an open descriptor, 0 or more, not " + text;
+                                   },
+                                   ""));
     pen_file->excludes(pen_descriptor);
     if (name == "decrypt")
         command->add_flag("--check", parsed.check,
@@ -173,7 +180,10 @@ ConvertOptions convert_options(const CLI::App& command, const Parsed& parsed, Di
         throw usage_failure(name, "standard input (-) cannot be rewritten in place");
     if (reads_standard_input && options.placement == Placement::output_directory)
         throw usage_failure(name, "standard input (-) has no name to write under in --output-dir");
-    if (reads_standard_input && options.pen_file == std::string(kStandardInputArgument))
+    // The device names too: read as a pen file they would swallow the data as pens.
+    constexpr std::array<std::string_view, 4> kStandardInputNames{kStandardInputArgument, "/dev/stdin", "/dev/fd/0",
+                                                                  "/proc/self/fd/0"};
+    if (reads_standard_input && options.pen_file && std::ranges::count(kStandardInputNames, *options.pen_file) > 0)
         throw usage_failure(name, "standard input (-) cannot hold both the pens and the data");
     if (reads_standard_input && options.pen_descriptor == 0)
         throw usage_failure(name, "standard input (descriptor 0) cannot hold both the pens and the data");
@@ -240,8 +250,16 @@ Command parse_command_line(const std::vector<std::string>& arguments, StandardSt
     // CLI11 would say only that a command is required.
     if (arguments.empty())
         throw usage_failure("usage", "a command is required: decrypt, encrypt or recover");
-    if (const auto detail = unknown_command_detail(arguments.front(), kCommands))
-        throw usage_failure(arguments.front(), *detail);
+    if (const auto detail = unknown_command_detail(arguments.front(), kCommands)) {
+        const std::string& word = arguments.front();
+        for (const auto name : kCommands) {
+            if (word.starts_with('-') &&
+                app.get_subcommand(std::string(name))->get_option_no_throw(word.substr(0, word.find('='))) != nullptr)
+                throw usage_failure(word, "an option of the command, so it goes after it: 'vorlix " +
+                                              std::string(name) + " " + word + " ...'");
+        }
+        throw usage_failure(word, *detail);
+    }
 
     try {
         std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());

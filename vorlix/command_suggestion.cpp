@@ -78,6 +78,12 @@ std::optional<std::string> unknown_command_detail(const std::string& word, std::
             nearest_distance = distance;
         }
     }
+    // A short form such as "enc" is farther than a typo but names one command all the same.
+    if (nearest == nullptr && !upper.empty()) {
+        const auto starting = [&](std::string_view command) { return text_upper(command).starts_with(upper); };
+        if (std::ranges::count_if(commands, starting) == 1)
+            nearest = &*std::ranges::find_if(commands, starting);
+    }
     if (word.starts_with('-')) {
         if (nearest == nullptr)
             return "unknown option before the command; the commands are " + command_list(commands);

@@ -302,7 +302,8 @@ void run_job(const Job& job, const ConvertOptions& options, const PenList& pens,
         throw VorlixFailure(kFailureInterrupted, job.input, "interrupted before it was begun");
     if (job.kind == OutputKind::in_place) {
         rewrite_in_place(platform.file_system, job.checked, job.input, pens, {options.format, options.direction},
-                         progress, platform.termination);
+                         progress, platform.termination,
+                         platform.threaded_sweep ? threaded_sweep_sizes(options.format) : SweepSizes{});
         judge_rewritten(job.input, platform, judge);
         return;
     }
@@ -343,6 +344,12 @@ public:
         m_failed.insert(input);
     }
     void done(const std::string& input) { m_done.insert(input); }
+    // Rewritten in place before --check found it wrong: neither to rerun with other pens nor done.
+    void rewritten_wrong(const std::string& input, const RunTimeFailure& failure)
+    {
+        failed(input, failure);
+        m_rewritten_wrong.insert(input);
+    }
     bool any_failed() const { return !m_failed.empty(); }
 
     // After a failure among several inputs: each input, done or not, in the order given.
@@ -352,8 +359,12 @@ public:
             return;
         const std::string done_line =
             m_options.placement == Placement::in_place ? "vorlix: done, leave it out of a rerun: " : "vorlix: done: ";
-        for (const auto& input : m_options.inputs)
-            m_streams.write_error((m_done.contains(input) ? done_line : "vorlix: not done: ") + input + "\n");
+        for (const auto& input : m_options.inputs) {
+            const std::string line = m_done.contains(input)              ? done_line
+                                     : m_rewritten_wrong.contains(input) ? "vorlix: rewritten, but looks wrong: "
+                                                                         : "vorlix: not done: ";
+            m_streams.write_error(line + input + "\n");
+        }
     }
 
 private:
@@ -361,6 +372,7 @@ private:
     StandardStreams& m_streams;
     std::set<std::string> m_done;
     std::set<std::string> m_failed;
+    std::set<std::string> m_rewritten_wrong;
 };
 
 } // namespace
@@ -414,7 +426,10 @@ void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
                 }
                 throw;
             }
-            batch.failed(job.input, failure);
+            if (job.kind == OutputKind::in_place && failure.number() == kFailureLooksWrong)
+                batch.rewritten_wrong(job.input, failure);
+            else
+                batch.failed(job.input, failure);
         }
     }
     if (batch.any_failed()) {

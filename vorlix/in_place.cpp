@@ -55,6 +55,12 @@ public:
                                     " does not fit this file, which changed after the run stopped; the run cannot be "
                                     "finished: delete " +
                                     name + " if the file is as it should be");
+        case JournalRefusal::earlier_layout:
+            throw VorlixFailure(kFailurePermissionDenied, m_path,
+                                name +
+                                    " beside it was left by an earlier version of the tools, which this one does not "
+                                    "read; finish the run with that version, or delete " +
+                                    name + " to give it up");
         case JournalRefusal::untrusted:
             if (journal.writable_by_others())
                 throw VorlixFailure(kFailurePermissionDenied, m_path,

@@ -32,6 +32,7 @@ int main(int argc, char** argv)
         .termination = interruption.termination(),
         .clock = clock,
         .worker_count = std::thread::hardware_concurrency(),
+        .threaded_sweep = true,
     };
     return vrlx::run_vorlix(platform);
 }

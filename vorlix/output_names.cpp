@@ -20,6 +20,9 @@ std::string output_name(const std::string& input_name, Direction direction, cons
         return input_name + suffix;
     const bool ends_in_suffix = input_name.size() > suffix.size() &&
                                 text_upper(input_name.substr(input_name.size() - suffix.size())) == text_upper(suffix);
+    if (!ends_in_suffix && text_upper(input_name) == text_upper(suffix))
+        throw VorlixFailure(kFailureFileAlreadyExists, input_name,
+                            "is the suffix alone, which leaves no name to write under; give --suffix ''");
     if (!ends_in_suffix)
         throw VorlixFailure(kFailureFileAlreadyExists, input_name,
                             "does not end in " + suffix +

@@ -118,7 +118,11 @@ float pen_from_text(std::string_view line, CipherFormat format, int number)
         throw VorlixFailure(kFailureBadPen, pen_subject(number), "has a blank inside; give one pen per line");
     // The legacy reader ignores what follows a number: "12abc" would be the pen 12.
     const std::string upper = text_upper(std::string(word));
-    if (const std::size_t length = read_length(upper); length < word.size())
+    const std::size_t length = read_length(upper);
+    if (length == 0 && !word.empty())
+        throw VorlixFailure(kFailureBadPen, pen_subject(number),
+                            "\"" + std::string(word) + "\" is no number; give the pen as a number such as 1234.5");
+    if (length < word.size())
         throw VorlixFailure(kFailureBadPen, pen_subject(number),
                             "\"" + std::string(word.substr(length)) +
                                 "\" at its end is no part of a number; give the pen without it");

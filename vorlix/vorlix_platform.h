@@ -29,6 +29,8 @@ struct VorlixPlatform {
     Interruption& termination = no_interruption();
     Clock& clock;
     unsigned worker_count = 1; // threads for the search
+    // Whether an in-place rewrite may spread over threads: not over the fakes of the tests.
+    bool threaded_sweep = false;
 };
 
 } // namespace vrlx

@@ -22,7 +22,10 @@ struct FoundFile {
 
 // Every read_at and write_at goes straight to the host, in as few calls as the host allows
 // (one, unless it transfers short or is interrupted), so what the file holds is what has been
-// written, and a failure is raised by the call that met it.
+// written, and a failure is raised by the call that met it. Files already open may be read,
+// written, measured and synchronised from several threads at once, over a host that allows
+// it (the map of open files is then only read, and each call is the host's own); opening and
+// closing come from one thread while no other uses the files.
 class BlockFile {
 public:
     explicit BlockFile(FileSystem& file_system) : m_file_system(file_system) {}

@@ -47,8 +47,10 @@ class OutputFiles {
 public:
     virtual ~OutputFiles() = default;
 
-    // Write-only, created only when nothing is at `path`.
-    virtual CreateResult create_exclusive(const std::string& path) = 0;
+    // Write-only, created only when nothing is at `path`, with no permission bits beyond
+    // `permissions` (the umask may take more away): a private file is never open to others,
+    // not even before set_permissions.
+    virtual CreateResult create_exclusive(const std::string& path, std::uint32_t permissions) = 0;
     // Exactly these permission bits, whatever the umask: a new file's mode is chosen, not left
     // to the umask.
     virtual FileError set_permissions(int handle, std::uint32_t permissions) = 0;

@@ -1,5 +1,5 @@
-// Whole runs of every front end over the fake file system with the n-th call of one
-// operation failing, for every n the run makes: an interruption or a short transfer is
+// Whole runs of every front end, their sweep on one thread and threaded, over the fake file
+// system with the n-th call of one operation failing, for every n the run makes: an interruption or a short transfer is
 // continued to the clean result; a failed close of a file that was only read, or whose
 // writes are durable, is harmless; any other fault ends the run with a report, leaves the
 // file done before the sweep's position and untouched after it, and the same command then
@@ -7,6 +7,7 @@
 #include "tests/e2e/front_end_run.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/random_bytes.h"
+#include "tests/support/serialised_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -33,20 +34,28 @@ constexpr SweepSizes kSizes{.zone = kStretch, .stretch = kStretch / 2};
 
 enum class Fault { io, full_disk, interrupted, short_transfer, zero_transfer };
 
+constexpr SweepSizes kThreaded{.zone = kStretch, .stretch = kStretch / 2, .threaded = true};
+
 const RewriteCommand kCommands[] = {
     {.kind = {CipherFormat::binary}, .pens = {5.0f, 17.25f}, .sizes = kSizes},
     {.kind = {CipherFormat::text, Direction::encrypt}, .pens = {5.0f, 17.25f}, .sizes = kSizes},
+    {.kind = {CipherFormat::binary}, .pens = {5.0f, 17.25f}, .sizes = kThreaded},
+    {.kind = {CipherFormat::text, Direction::encrypt}, .pens = {5.0f, 17.25f}, .sizes = kThreaded},
 };
 
+// Threaded, the sweep's calls come one at a time but in an order of their own each run, so a
+// fault planned for the n-th call of a kind lands in another stage from run to run.
 FrontEndRun run(const FrontEnd& front_end, const RewriteCommand& command, FakeFileSystem& file_system)
 {
-    return front_end.run(file_system, command, no_interruption());
+    testing::SerialisedFileSystem serialised(file_system);
+    return front_end.run(command.sizes.threaded ? static_cast<FileSystem&>(serialised) : file_system, command,
+                         no_interruption());
 }
 
 std::string name_of(const FrontEnd& front_end, const RewriteCommand& command)
 {
     return std::string(front_end.name) + " " + std::string(command.kind.tool()) + " " +
-           std::string(command.kind.mode());
+           std::string(command.kind.mode()) + (command.sizes.threaded ? " threaded" : "");
 }
 
 bool transfers(FakeOperation operation)
@@ -90,6 +99,7 @@ TEST(FaultMatrix, EveryFaultOfEveryCallEndsCleanOrReportedAndFinishable)
             ASSERT_EQ(run(front_end, command, reference).status, 0);
             const Bytes clean = reference.contents(kDataPath);
             ASSERT_NE(clean, original);
+            ASSERT_TRUE(clean == testing::passes_one_by_one(command, original));
             for (const auto operation : operations) {
                 const int calls = reference.count(operation);
                 ASSERT_GT(calls, 0);
@@ -110,8 +120,11 @@ TEST(FaultMatrix, EveryFaultOfEveryCallEndsCleanOrReportedAndFinishable)
                         EXPECT_EQ(file_system.open_handles(), 0);
                         const Bytes& bytes = file_system.contents(kDataPath);
                         // Closing a file that was only read, or a journal already done with, loses
-                        // nothing: such a close may fail and the run still end normally.
-                        if (continues(fault) || (operation == FakeOperation::close && faulted.status == 0)) {
+                        // nothing: such a close may fail and the run still end normally. Threaded,
+                        // one sync may cover several zones, so a run may make fewer calls of a kind
+                        // than the reference and never meet its fault.
+                        const bool met = file_system.count(operation) >= call;
+                        if (!met || continues(fault) || (operation == FakeOperation::close && faulted.status == 0)) {
                             EXPECT_EQ(faulted.status, 0) << faulted.output;
                             EXPECT_EQ(bytes, clean);
                             EXPECT_FALSE(file_system.exists(kJournalPath));
@@ -149,6 +162,9 @@ TEST(FaultMatrix, ErrorAtTheLastSynchronisationKeepsTheJournalAndTheRerunFinishe
 {
     const Bytes original = testing::random_bytes<Bytes>(kLength, 22);
     for (const auto& command : kCommands) {
+        // Threaded, the count of syncs before the last one varies from run to run.
+        if (command.sizes.threaded)
+            continue;
         for (const FrontEnd& front_end : testing::front_ends_for(command.kind.format)) {
             SCOPED_TRACE(name_of(front_end, command));
             FakeFileSystem reference;

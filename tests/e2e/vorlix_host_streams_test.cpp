@@ -171,5 +171,17 @@ TEST_F(VorlixHost, CtrlCAtThePromptEndsOnANewLineWithStatus130)
     EXPECT_FALSE(std::filesystem::exists(file("sample.txt")));
 }
 
+TEST_F(VorlixHost, CtrlDAtThePromptEndsTheLineBeforeTheMessage)
+{
+    if (!VorlixTerminal::available())
+        GTEST_SKIP() << "tmux is not installed";
+    VorlixTerminal terminal({"decrypt", "SAMPLE.VRX", "-o", "sample.txt"}, m_directory.path());
+    ASSERT_TRUE(terminal.wait_for("Pen 1:"));
+    terminal.press_end_of_input();
+    EXPECT_EQ(terminal.wait_for_exit(), 1) << terminal.screen();
+    const std::string screen = terminal.screen();
+    EXPECT_NE(screen.find("Pen 1:\nvorlix: pens: none given"), std::string::npos) << screen;
+}
+
 } // namespace
 } // namespace vrlx

@@ -256,6 +256,11 @@ void VorlixTerminal::press_interrupt()
     tmux("send-keys -t test C-c");
 }
 
+void VorlixTerminal::press_end_of_input()
+{
+    tmux("send-keys -t test C-d");
+}
+
 std::string VorlixTerminal::screen()
 {
     const auto output = m_state / "screen";

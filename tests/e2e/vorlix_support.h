@@ -60,6 +60,8 @@ public:
     void type_line(const std::string& text);
     // Ctrl-C, which the terminal turns into SIGINT for the program in front.
     void press_interrupt();
+    // Ctrl-D, the end of input at a terminal.
+    void press_end_of_input();
     // Waits until the screen shows `text`; false after the timeout.
     bool wait_for(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     std::string screen();

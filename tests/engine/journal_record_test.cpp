@@ -22,6 +22,7 @@ JournalRecord sample_record()
     record.file = {.device = 0x0102030405060708, .inode = 0x1112131415161718};
     record.length = (std::uint64_t{5} << 32) + 3000;
     record.zone_size = 1 << 20;
+    record.stretch_size = 1 << 18;
     record.position = std::uint64_t{5} << 32;
     record.key_index = 0xFEDCBA9876543210;
     record.zone_digest = 0xAAAA5555AAAA5555;
@@ -47,6 +48,8 @@ void expect_same(const JournalRecord& read, const JournalRecord& written)
     EXPECT_EQ(read.file, written.file);
     EXPECT_EQ(read.length, written.length);
     EXPECT_EQ(read.zone_size, written.zone_size);
+    EXPECT_EQ(read.stretch_size, written.stretch_size);
+    EXPECT_EQ(read.window, written.window);
     EXPECT_EQ(read.position, written.position);
     EXPECT_EQ(read.key_index, written.key_index);
     EXPECT_EQ(read.zone_digest, written.zone_digest);
@@ -92,6 +95,9 @@ TEST(JournalRecord, FieldsThatDescribeNoZoneAreRefused)
         {"zone not at a stretch", [](JournalRecord& r) { r.position += 512; }},
         {"zone past the end", [](JournalRecord& r) { r.length = r.position; }},
         {"sums for another zone size", [](JournalRecord& r) { r.old_sums.pop_back(); }},
+        {"digest pieces larger than the zone", [](JournalRecord& r) { r.stretch_size = r.zone_size * 2; }},
+        {"digest pieces not whole sectors", [](JournalRecord& r) { r.stretch_size -= 1; }},
+        {"another number of zones in flight", [](JournalRecord& r) { r.window = kWindow + 1; }},
     };
     for (const auto& [why, change] : cases) {
         SCOPED_TRACE(why);
@@ -112,7 +118,34 @@ TEST(JournalRecord, TheLargestRecordFitsItsSlotAndSlotsArePages)
     EXPECT_LE(bytes.size(), kSlotSize);
     EXPECT_TRUE(decode_record(slot_holding(record)).has_value());
     EXPECT_EQ(kSlotSize % 4096, 0u);
-    EXPECT_NE(slot_offset(record.sequence), slot_offset(record.sequence + 1));
+    // A record never lands on any of the kWindow before it.
+    for (std::uint64_t back = 1; back <= kWindow; ++back)
+        EXPECT_NE(slot_offset(record.sequence), slot_offset(record.sequence - back));
+}
+
+TEST(JournalRecord, ARecordOfTheEarlierLayoutIsToldApartAndNeverRead)
+{
+    auto slot = slot_holding(sample_record());
+    EXPECT_FALSE(holds_earlier_layout(slot));
+    const std::string_view earlier = "VRLXJNL1";
+    std::copy(earlier.begin(), earlier.end(), slot.begin());
+    EXPECT_TRUE(holds_earlier_layout(slot));
+    EXPECT_FALSE(decode_record(slot).has_value());
+}
+
+TEST(JournalRecord, AZoneDigestIsTakenOverItsStretchesDigests)
+{
+    std::vector<std::uint8_t> zone(3000);
+    for (std::size_t index = 0; index < zone.size(); ++index)
+        zone[index] = static_cast<std::uint8_t>(index * 31 + 7);
+    const std::span<const std::uint8_t> bytes(zone);
+    const std::uint64_t pieces[] = {digest_of(bytes.first(1024)), digest_of(bytes.subspan(1024, 1024)),
+                                    digest_of(bytes.subspan(2048))};
+    EXPECT_EQ(zone_digest_of(bytes, 1024), zone_digest_of(pieces));
+    // The piece size is part of the digest, so a resume must take the run's own.
+    EXPECT_NE(zone_digest_of(bytes, 1024), zone_digest_of(bytes, 2048));
+    zone[2999] ^= 1;
+    EXPECT_NE(zone_digest_of(bytes, 1024), zone_digest_of(pieces));
 }
 
 } // namespace

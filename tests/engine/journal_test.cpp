@@ -1,7 +1,8 @@
 // Which journal a file has and what its bytes say: a name that always fits a directory entry,
-// the latest whole record in the slot its number chooses, a journal with no whole record
-// refused once it reaches where only a second record goes, and the file known by its inode
-// whatever device number it comes back under.
+// the latest whole record in the slot its number chooses with the records before it that its
+// window needs, a journal with no whole record or an incomplete window refused once it
+// reaches where only a second record goes, and the file known by its inode whatever device
+// number it comes back under.
 #include "engine/journal.h"
 
 #include "core/tool/pen_list.h"
@@ -24,9 +25,10 @@ JournalRecord record_numbered(std::uint64_t sequence)
     record.sequence = sequence;
     record.tool = "VRLX";
     record.file = {.device = 7, .inode = 99};
-    record.length = 3000;
+    record.length = 8000;
     record.zone_size = 1024;
-    record.position = 1024 * (sequence % 3);
+    record.stretch_size = 512;
+    record.position = 1024 * sequence;
     record.old_sums = {sequence, sequence + 1};
     return record;
 }
@@ -59,28 +61,37 @@ TEST(JournalName, AlwaysFitsADirectoryEntry)
     }
 }
 
-TEST(JournalContents, LatestWholeRecordInItsOwnSlotOrDamagedPastTheFirstSlot)
+TEST(JournalContents, LatestWholeRecordInItsOwnSlotWithItsWindowOrDamagedPastTheFirstSlot)
 {
     const std::size_t one_record = 400;
-    const std::size_t two_slots = kSlotSize + one_record;
+    const std::size_t all_slots = 3 * kSlotSize + one_record;
+    const auto in_own_slots = [&](std::initializer_list<std::uint64_t> sequences) {
+        std::vector<std::pair<JournalRecord, std::uint64_t>> records;
+        for (const std::uint64_t sequence : sequences)
+            records.emplace_back(record_numbered(sequence), slot_offset(sequence));
+        return journal_of(records, all_slots);
+    };
     struct Case {
         const char* what;
         Bytes journal;
         std::optional<std::uint64_t> latest;
+        std::size_t window;
         bool damaged;
     };
     const Case cases[] = {
-        {"fresh", {}, std::nullopt, false},
-        {"the first record", journal_of({{record_numbered(0), 0}}, one_record), 0, false},
-        {"the first record cut by a crash", Bytes(one_record, 0), std::nullopt, false},
-        {"two records", journal_of({{record_numbered(0), 0}, {record_numbered(1), kSlotSize}}, two_slots), 1, false},
-        {"the third over the first", journal_of({{record_numbered(2), 0}, {record_numbered(1), kSlotSize}}, two_slots),
-         2, false},
-        {"the second torn", journal_of({{record_numbered(0), 0}}, two_slots), 0, false},
-        {"both damaged", Bytes(two_slots, 0x5A), std::nullopt, true},
-        {"a record in the other record's slot", journal_of({{record_numbered(1), 0}}, one_record), std::nullopt, false},
-        {"the only record in the wrong slot past the first", journal_of({{record_numbered(0), kSlotSize}}, two_slots),
-         std::nullopt, true},
+        {"fresh", {}, std::nullopt, 0, false},
+        {"the first record", journal_of({{record_numbered(0), 0}}, one_record), 0, 1, false},
+        {"the first record cut by a crash", Bytes(one_record, 0), std::nullopt, 0, false},
+        {"two records", in_own_slots({0, 1}), 1, 2, false},
+        {"four records, the window the last three", in_own_slots({0, 1, 2, 3}), 3, 3, false},
+        {"the fifth over the first", in_own_slots({4, 1, 2, 3}), 4, 3, false},
+        {"the latest torn, over the record the window had left", in_own_slots({4, 5, 3}), 5, 3, false},
+        {"a record of the window lost", in_own_slots({4, 1, 3}), std::nullopt, 0, true},
+        {"all damaged", Bytes(all_slots, 0x5A), std::nullopt, 0, true},
+        {"a record in another record's slot", journal_of({{record_numbered(1), 0}}, one_record), std::nullopt, 0,
+         false},
+        {"the only record in the wrong slot past the first", journal_of({{record_numbered(0), kSlotSize}}, all_slots),
+         std::nullopt, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -89,6 +100,7 @@ TEST(JournalContents, LatestWholeRecordInItsOwnSlotOrDamagedPastTheFirstSlot)
         if (c.latest) {
             EXPECT_EQ(contents.latest->sequence, *c.latest);
         }
+        EXPECT_EQ(contents.window.size(), c.window);
         EXPECT_EQ(contents.damaged, c.damaged);
     }
 }

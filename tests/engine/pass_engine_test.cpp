@@ -42,10 +42,14 @@ public:
     std::uint64_t transform(std::span<std::uint8_t> bytes, std::uint64_t key_index) override
     {
         calls.push_back({bytes.size(), key_index});
-        const auto drawing = std::ranges::count_if(bytes, [](std::uint8_t byte) { return byte >= 33; });
+        const std::uint64_t drawing = keys_in(bytes);
         for (auto& byte : bytes)
             ++byte;
-        return key_index + static_cast<std::uint64_t>(drawing);
+        return key_index + drawing;
+    }
+    std::uint64_t keys_in(std::span<const std::uint8_t> bytes) const override
+    {
+        return static_cast<std::uint64_t>(std::ranges::count_if(bytes, [](std::uint8_t byte) { return byte >= 33; }));
     }
     std::vector<Call> calls;
 };

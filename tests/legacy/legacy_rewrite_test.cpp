@@ -42,6 +42,16 @@ void expect_report_after(const std::string& output, const std::string& before, c
     EXPECT_NE(rest.find(message), std::string::npos) << rest;
 }
 
+// A refusal: 70 after `lines`, with the file and its journal as they were before the run.
+void expect_refused_leaving(const EngineRun& refused, const std::string& lines, FakeFileSystem& disk, const Bytes& file,
+                            const Bytes& journal)
+{
+    EXPECT_EQ(refused.status, 70);
+    expect_report_after(refused.output, lines, "Permission denied");
+    EXPECT_EQ(disk.contents(kDataPath), file);
+    EXPECT_EQ(disk.contents(kJournalPath), journal);
+}
+
 std::string busy_line_with_glyphs(std::size_t glyphs)
 {
     std::vector<std::uint8_t> shown{224};
@@ -140,13 +150,10 @@ TEST_F(FileRewriteTest, AnotherCommandLineIsRefusedAndChangesNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const EngineRun refused = run_engine(disk, c.command);
-        EXPECT_EQ(refused.status, 70);
-        expect_report_after(refused.output,
-                            "This file has an unfinished run of VRLXT E, recorded in .DATA.BIN.vrlx-journal\r\n"
-                            "Finish it with that command and its pens, or delete the journal to give it up.\r\n",
-                            "Permission denied");
-        EXPECT_EQ(disk.contents(kDataPath), file);
-        EXPECT_EQ(disk.contents(kJournalPath), journal);
+        expect_refused_leaving(refused,
+                               "This file has an unfinished run of VRLXT E, recorded in .DATA.BIN.vrlx-journal\r\n"
+                               "Finish it with that command and its pens, or delete the journal to give it up.\r\n",
+                               disk, file, journal);
     }
 }
 
@@ -182,20 +189,19 @@ TEST_F(FileRewriteTest, JournalThatDoesNotFitTheFileIsRefused)
         SCOPED_TRACE(c.why);
         FakeFileSystem fresh;
         fresh.add_file(kDataPath, original);
-        InterruptionAfter stop(1);
+        // Stopped once the window has moved past a done zone, so that a copy of the old file
+        // shows in the zone the resume checks.
+        InterruptionAfter stop(static_cast<int>(kWindow));
         ASSERT_EQ(run_engine(fresh, command, stop).status, kExitInterrupted);
         c.change(fresh);
         const Bytes file = fresh.contents(kDataPath);
         const Bytes journal = fresh.contents(kJournalPath);
         const EngineRun refused = run_engine(fresh, command);
-        EXPECT_EQ(refused.status, 70);
-        expect_report_after(refused.output,
-                            "The journal .DATA.BIN.vrlx-journal does not fit this file: it changed after the run "
-                            "stopped.\r\n"
-                            "The run cannot be finished; delete the journal if the file is as it should be.\r\n",
-                            "Permission denied");
-        EXPECT_EQ(fresh.contents(kDataPath), file);
-        EXPECT_EQ(fresh.contents(kJournalPath), journal);
+        expect_refused_leaving(refused,
+                               "The journal .DATA.BIN.vrlx-journal does not fit this file: it changed after the run "
+                               "stopped.\r\n"
+                               "The run cannot be finished; delete the journal if the file is as it should be.\r\n",
+                               fresh, file, journal);
     }
 }
 
@@ -259,6 +265,40 @@ TEST_F(FileRewriteTest, WhatIsNotAJournalIsRefused)
                         "Delete it or move it away to work on this file.\r\n",
                         "Permission denied");
     EXPECT_EQ(disk.contents(kDataPath), original);
+}
+
+TEST_F(FileRewriteTest, JournalOfTheEarlierLayoutIsRefusedAndChangesNothing)
+{
+    // Records of that layout start with its magic word; the slots it used are not this one's.
+    Bytes journal(2 * kSlotSize, 0);
+    const std::string_view magic = "VRLXJNL1";
+    std::copy(magic.begin(), magic.end(), journal.begin() + static_cast<std::ptrdiff_t>(kSlotSize));
+    disk.add_file(kJournalPath, journal);
+    const EngineRun refused = run_engine(disk, command_of(Cipher::binary, {5.0f}));
+    expect_refused_leaving(refused,
+                           ".DATA.BIN.vrlx-journal beside this file was left by an earlier version of the tools,\r\n"
+                           "which this one does not read: finish the run with that version, or delete the journal.\r\n",
+                           disk, original, journal);
+}
+
+TEST_F(FileRewriteTest, JournalMissingARecordOfItsWindowIsRefused)
+{
+    const auto command = command_of(Cipher::binary, {5.0f});
+    InterruptionAfter stop(static_cast<int>(kWindow));
+    ASSERT_EQ(run_engine(disk, command, stop).status, kExitInterrupted);
+    // The latest record is whole, but one before it that tells which sectors are new is not.
+    Bytes journal = disk.contents(kJournalPath);
+    ASSERT_GT(journal.size(), slot_offset(kWindow) + 100);
+    journal[slot_offset(kWindow - 1) + 100] ^= 1;
+    disk.set_contents(kJournalPath, journal);
+    const Bytes file = disk.contents(kDataPath);
+    const EngineRun refused = run_engine(disk, command);
+    expect_refused_leaving(
+        refused,
+        "The journal .DATA.BIN.vrlx-journal is damaged: it holds no whole record, but a run had "
+        "begun.\r\n"
+        "The file may be part rewritten; delete the journal only if the file is as it should be.\r\n",
+        disk, file, journal);
 }
 
 TEST_F(FileRewriteTest, JournalWithoutAWholeRecordIsThrownAway)

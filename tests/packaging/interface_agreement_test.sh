@@ -17,6 +17,20 @@ help_options() {
     inside && /^  -/ { split($1, names, ","); for (i in names) print names[i] }' | sort -u
 }
 
+# The options of the help's "Options:" section as it writes them, aliases together
+# ("-o,--output"), one option a line.
+help_option_spellings() {
+  "$vorlix" "$@" --help | awk '
+    /^Options:/ { inside = 1; next }
+    /^[^ ]/ { inside = 0 }
+    inside && /^  -/ { print $1 }'
+}
+
+# The manual page's SYNOPSIS lines of one command, up to the blank line after them.
+synopsis_of() {
+  awk -v start="*vorlix $1*" 'index($0, start) == 1 { on = 1 } on && /^$/ { exit } on' "$page"
+}
+
 # What the completion offers for an option after the words given.
 completion_options() {
   COMP_WORDS=(vorlix "$@" -)
@@ -61,6 +75,21 @@ for command in "" decrypt encrypt recover; do
       echo "FAIL: the manual page does not say that an INPUT of - is standard input"
       failed=1
     }
+  fi
+  # Each option of a command is in that command's synopsis under one of its names.
+  if [ -n "$command" ]; then
+    synopsis=$(synopsis_of "$command")
+    for spelling in $(help_option_spellings "$command"); do
+      [ "$spelling" = "-h,--help" ] && continue
+      found=0
+      for name in ${spelling//,/ }; do
+        grep -qF -- "*$name*" <<<"$synopsis" && found=1
+      done
+      if [ "$found" -eq 0 ]; then
+        echo "FAIL: $label: the manual page's synopsis lacks $spelling"
+        failed=1
+      fi
+    done
   fi
   for option in $helped; do
     if ! grep -qF -- "*$option*" "$page"; then

@@ -81,5 +81,19 @@ TEST(AtomicFile, AnUnfinishedFileIsRemoved)
     EXPECT_TRUE(files.names_in("/work").empty());
 }
 
+// The temporary file holds the plain text before its rename: made wider and narrowed after,
+// it could be opened by others in between and read as it is written.
+TEST(AtomicFile, MakesTheTemporaryFileWithTheModeItWillHave)
+{
+    FakeFiles files;
+    AtomicFile file(files, "result", Replacing::refused, 0600);
+    const std::string temporary = files.log().front().substr(std::string("create ").size());
+    EXPECT_EQ(files.created_permissions(temporary), 0600u);
+
+    AtomicFile from_a_stream(files, "other", Replacing::refused, std::nullopt);
+    const std::string second = files.log().back().substr(std::string("create ").size());
+    EXPECT_EQ(files.created_permissions(second), 0666u);
+}
+
 } // namespace
 } // namespace vrlx

@@ -143,7 +143,7 @@ FileError FakeFiles::for_each_entry(const std::string& path, const DirectoryEntr
     return FileError::none;
 }
 
-CreateResult FakeFiles::create_exclusive(const std::string& path)
+CreateResult FakeFiles::create_exclusive(const std::string& path, std::uint32_t permissions)
 {
     const std::string full = absolute(path);
     m_log.push_back("create " + full);
@@ -153,6 +153,7 @@ CreateResult FakeFiles::create_exclusive(const std::string& path)
     if (!m_directories.contains(slash == 0 ? "/" : full.substr(0, slash)))
         return {.handle = -1, .already_exists = false, .error = FileError::no_such_entry};
     m_files[full] = {};
+    m_created_permissions[full] = permissions;
     m_handles[m_next_handle] = {full};
     return {.handle = m_next_handle++, .already_exists = false, .error = FileError::none};
 }

@@ -54,6 +54,11 @@ public:
     bool is_link(const std::string& path) const { return m_links.contains(absolute(path)); }
     const Bytes& contents(const std::string& path) const { return m_files.at(absolute(path)); }
     std::uint32_t permissions(const std::string& path) const { return m_permissions.at(absolute(path)); }
+    // The bits a file was created with, before any set_permissions.
+    std::uint32_t created_permissions(const std::string& path) const
+    {
+        return m_created_permissions.at(absolute(path));
+    }
     // Every file under the directory, by name.
     std::vector<std::string> names_in(const std::string& directory) const;
     int open_handles() const { return static_cast<int>(m_handles.size()); }
@@ -79,7 +84,7 @@ public:
     CurrentDirectory current_directory() override { return {.path = "/work", .error = FileError::none}; }
 
     // OutputFiles
-    CreateResult create_exclusive(const std::string& path) override;
+    CreateResult create_exclusive(const std::string& path, std::uint32_t permissions) override;
     FileError set_permissions(int handle, std::uint32_t permissions) override;
     FileError write_all(int handle, std::span<const std::uint8_t> bytes) override;
     RenameResult rename(const std::string& from, const std::string& to, Replacing replacing) override;
@@ -104,6 +109,7 @@ private:
 
     std::map<std::string, Bytes> m_files;
     std::map<std::string, std::uint32_t> m_permissions;
+    std::map<std::string, std::uint32_t> m_created_permissions;
     std::map<std::string, std::string> m_links;
     std::map<std::string, Bytes> m_devices;
     std::map<int, std::pair<std::string, std::size_t>> m_descriptors;

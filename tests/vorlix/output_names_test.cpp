@@ -39,5 +39,20 @@ TEST(OutputName, EncryptAddsTheSuffixAndDecryptTakesItOff)
     }
 }
 
+// A name that is all suffix does end in it: saying otherwise would send the person looking
+// for a typo.
+TEST(OutputName, ANameThatIsOnlyTheSuffixIsToldSo)
+{
+    for (const char* input : {".vrx", ".VRX"}) {
+        SCOPED_TRACE(input);
+        try {
+            output_name(input, Direction::decrypt, ".vrx");
+            ADD_FAILURE() << "accepted";
+        } catch (const VorlixFailure& failure) {
+            EXPECT_EQ(failure.detail(), "is the suffix alone, which leaves no name to write under; give --suffix ''");
+        }
+    }
+}
+
 } // namespace
 } // namespace vrlx

@@ -82,6 +82,7 @@ TEST(PenText, RefusesWhatTheReaderRefusesOrDoesNotReadToItsEnd)
         {"&h1G", kFailureBadPen, "G"}, // not a hexadecimal digit
         {"5%%", kFailureBadPen, "%"}, // one type mark only
         {"1e5e5", kFailureBadPen, "e5"}, // one exponent only
+        {"$5", kFailureBadPen, "$5"}, // a sign of money before it
     };
     for (const auto& pen : cases) {
         SCOPED_TRACE(pen.line);
@@ -94,6 +95,9 @@ TEST(PenText, RefusesWhatTheReaderRefusesOrDoesNotReadToItsEnd)
                 EXPECT_EQ(failure.subject(), "pen 3");
                 if (pen.left == nullptr)
                     EXPECT_EQ(failure.detail().find(pen.line), std::string::npos);
+                else if (std::string_view(pen.left) == pen.line)
+                    EXPECT_TRUE(failure.detail().starts_with("\"" + std::string(pen.left) + "\" is no number"))
+                        << failure.detail();
                 else
                     EXPECT_TRUE(failure.detail().starts_with("\"" + std::string(pen.left) + "\" at its end"))
                         << failure.detail();

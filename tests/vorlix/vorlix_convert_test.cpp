@@ -247,6 +247,22 @@ TEST(VorlixBatch, GoesOnAfterAFailureAndNamesWhatWasDoneAndWhatNot)
     }
 }
 
+// A file that --check finds wrong after its rewrite is no "not done" to rerun with other pens:
+// that would stack a second key stream on the first.
+TEST(VorlixBatch, AFileRewrittenButFoundWrongIsToldApart)
+{
+    FakeHost host;
+    host.files.add_file("a.vrx", legacy_binary(bytes_of(kLetter), {"5"}));
+    host.files.add_file("b.vrx", legacy_binary(bytes_of(kLetter), {"4321"}));
+    host.files.add_file("pen", bytes_of("5\n"));
+    EXPECT_EQ(host.run({"decrypt", "--check", "--in-place", "--pen-file", "pen", "a.vrx", "missing.vrx", "b.vrx"}), 1);
+    const std::string& error = host.streams.error;
+    EXPECT_TRUE(error.ends_with("vorlix: done, leave it out of a rerun: a.vrx\nvorlix: not done: missing.vrx\n"
+                                "vorlix: rewritten, but looks wrong: b.vrx\n"))
+        << error;
+    EXPECT_EQ(host.files.contents("b.vrx"), legacy_binary(bytes_of(kLetter), {"4321", "5"}));
+}
+
 TEST(VorlixBatch, AFailedWriteOfOneOutputLeavesTheOthersDone)
 {
     FakeHost host;
@@ -328,6 +344,9 @@ TEST(VorlixPenDescriptor, ReadsThePensFromAnInheritedDescriptor)
         SCOPED_TRACE(::testing::PrintToString(refused));
         EXPECT_EQ(host.run(refused), 2);
     }
+    EXPECT_NE(host.streams.error.find("--pen-fd: takes the number of an open descriptor, 0 or more, not -1\n"),
+              std::string::npos)
+        << host.streams.error;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/platform/posix/posix_interruption.h"
 
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 
@@ -18,19 +19,21 @@ constexpr std::array kNotedSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // A closed pipe and a file-size limit then show as failed writes, which are cleaned up after.
 constexpr std::array kIgnoredSignals{SIGPIPE, SIGXFSZ};
 
-volatile std::sig_atomic_t g_requested = 0;
-volatile std::sig_atomic_t g_terminated = 0;
+// Lock-free atomics, so that a handler may set them and any thread of the sweep read them.
+std::atomic<bool> g_requested = false;
+std::atomic<bool> g_terminated = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void note_request(int number)
 {
-    g_requested = 1;
+    g_requested = true;
     if (number == SIGTERM)
-        g_terminated = 1;
+        g_terminated = true;
 }
 
 class SignalledTermination final : public Interruption {
 public:
-    bool requested() override { return g_terminated != 0; }
+    bool requested() override { return g_terminated; }
 };
 
 } // namespace
@@ -49,8 +52,8 @@ PosixInterruption::PosixInterruption() : m_saved(std::make_unique<SavedActions>(
         if (::fcntl(stream, F_GETFD) == -1)
             ::open("/dev/null", O_RDWR);
     }
-    g_requested = 0;
-    g_terminated = 0;
+    g_requested = false;
+    g_terminated = false;
     struct sigaction note {};
     note.sa_handler = note_request;
     sigemptyset(&note.sa_mask);
@@ -74,7 +77,7 @@ PosixInterruption::~PosixInterruption()
 
 bool PosixInterruption::requested()
 {
-    return g_requested != 0;
+    return g_requested;
 }
 
 Interruption& PosixInterruption::termination()

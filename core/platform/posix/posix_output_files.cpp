@@ -1,5 +1,6 @@
-// The file is created with mode 0666 less the umask, as a shell redirection would create it;
-// a caller that wants the mode of another file sets it with set_permissions.
+// The file is created with the caller's bits less the umask (0666 is what a shell redirection
+// gives); a caller that wants exactly the mode of another file then sets it with
+// set_permissions, which can only widen what others could already not open.
 #include "core/platform/posix/posix_output_files.h"
 
 #include "core/platform/posix/posix_file_system.h"
@@ -42,9 +43,10 @@ RenameResult rename_without_replacing(const std::string& from, const std::string
 
 } // namespace
 
-CreateResult PosixOutputFiles::create_exclusive(const std::string& path)
+CreateResult PosixOutputFiles::create_exclusive(const std::string& path, std::uint32_t permissions)
 {
-    const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                              static_cast<mode_t>(permissions & 0777));
     if (handle >= 0)
         return {.handle = handle};
     if (errno == EEXIST)

@@ -8,7 +8,7 @@ namespace vrlx {
 
 class PosixOutputFiles final : public OutputFiles {
 public:
-    CreateResult create_exclusive(const std::string& path) override;
+    CreateResult create_exclusive(const std::string& path, std::uint32_t permissions) override;
     FileError set_permissions(int handle, std::uint32_t permissions) override;
     FileError write_all(int handle, std::span<const std::uint8_t> bytes) override;
     FileError synchronise(int handle) override;

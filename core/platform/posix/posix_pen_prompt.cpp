@@ -95,6 +95,9 @@ PromptedLine PosixPenPrompt::read_hidden_line(std::string_view prompt)
         if (count < 0)
             return {.end = PromptEnd::failed, .error = file_error_from_errno(errno)};
         if (count == 0) {
+            // Ctrl-D is not echoed as ECHONL echoes a line end: without one the next prompt
+            // or message would go on this prompt's line.
+            write_all(terminal.get(), "\n");
             // End of input after some text still gives that text as the line.
             if (line.text.empty())
                 line.end = PromptEnd::end_of_input;

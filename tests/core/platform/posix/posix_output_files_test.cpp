@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace vrlx {
 namespace {
 
@@ -20,7 +22,7 @@ TEST(PosixOutputFiles, CreatesOnlyWhereNothingIs)
     ScratchDirectory directory;
     PosixOutputFiles files;
     const std::string path = (directory / "new").string();
-    const auto created = files.create_exclusive(path);
+    const auto created = files.create_exclusive(path, 0666);
     ASSERT_EQ(created.error, FileError::none);
     const std::string text = "bytes";
     EXPECT_EQ(files.write_all(created.handle, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}),
@@ -29,7 +31,7 @@ TEST(PosixOutputFiles, CreatesOnlyWhereNothingIs)
     EXPECT_EQ(files.close(created.handle), FileError::none);
     EXPECT_EQ(read_file(path), "bytes");
 
-    const auto again = files.create_exclusive(path);
+    const auto again = files.create_exclusive(path, 0666);
     EXPECT_TRUE(again.already_exists);
     EXPECT_EQ(again.handle, -1);
 }
@@ -96,12 +98,26 @@ TEST(PosixOutputFiles, FollowsLinksAtTheEndOfAPathFromEachLinksOwnDirectory)
     EXPECT_EQ(files.status(root + "/dangling").kind, PathKind::dangling_link);
 }
 
+TEST(PosixOutputFiles, CreatesAPrivateFilePrivateFromTheStart)
+{
+    ScratchDirectory directory;
+    PosixOutputFiles files;
+    const std::string path = (directory / "private").string();
+    // With no umask to narrow it, only the bits asked for keep others out.
+    const mode_t saved = ::umask(0);
+    const auto created = files.create_exclusive(path, 0600);
+    ::umask(saved);
+    ASSERT_EQ(created.error, FileError::none);
+    EXPECT_EQ(files.status(path).permissions, 0600u);
+    EXPECT_EQ(files.close(created.handle), FileError::none);
+}
+
 TEST(PosixOutputFiles, SetsExactlyTheBitsAskedForWhateverTheUmask)
 {
     ScratchDirectory directory;
     PosixOutputFiles files;
     const std::string path = (directory / "new").string();
-    const auto created = files.create_exclusive(path);
+    const auto created = files.create_exclusive(path, 0600);
     ASSERT_EQ(created.error, FileError::none);
     EXPECT_EQ(files.set_permissions(created.handle, 0666), FileError::none);
     EXPECT_EQ(files.close(created.handle), FileError::none);
