@@ -68,8 +68,9 @@
 // no record, a journal that reaches past the first slot held a durable record once and is
 // refused ("damaged"); a shorter one is a first record cut short, before the file was touched,
 // and is removed. The latest record must come with the K - 1 before it, of the same run and
-// file in consecutive zones, or the journal is refused as damaged. Then, refusing the run
-// with nothing written on any mismatch:
+// file in consecutive zones, or the journal is refused as damaged. A file whose attribute
+// leads to a journal of another inode, with none beside it, is a copy made during that run
+// and is refused ("copied"). Then, refusing the run with nothing written on any mismatch:
 //   - the tool and mode words and the pens' salted fingerprint are this run's ("other run");
 //   - the file's inode and length are the record's ("other file"); not its device, which a
 //     remount may change;

@@ -191,6 +191,12 @@ Journal::Found Journal::look(CallSite site)
         close_quietly();
         m_window.clear();
         m_next_sequence = 0;
+        // The attribute goes when a run ends, so only a file copied during a run carries it
+        // to a journal that stands.
+        if (found == Found::record && look_at(m_own_path, site) == Found::nothing) {
+            m_path = named.value;
+            return Found::copied;
+        }
     }
     return look_at(m_own_path, site);
 }

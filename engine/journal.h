@@ -69,6 +69,9 @@ public:
         damaged, // no whole record, though one was durable once, or an incomplete window
         earlier_layout, // left by a build that wrote the earlier layout, which this one does not read
         record,
+        // none beside the file, which names one whose run is on another file: a copy made
+        // while that run was unfinished, so perhaps part rewritten
+        copied,
     };
     // Looks for the journal of an earlier run; one with a record stays open.
     Found look(CallSite site = CallSite::current());

@@ -81,6 +81,12 @@ void LegacyScreen::refused(JournalRefusal why, const Journal& journal)
         m_console.print_text("to lead a run through them to the journal; rewrite a copy with one name instead.",
                              LineEnd::with);
         break;
+    case JournalRefusal::copied:
+        m_console.print_text("This file is a copy made during the unfinished run recorded in " + name + ",",
+                             LineEnd::with);
+        m_console.print_text("so it may be part rewritten. Finish the run on the original and copy it again.",
+                             LineEnd::with);
+        break;
     }
 }
 

@@ -81,6 +81,10 @@ public:
             throw VorlixFailure(kFailurePermissionDenied, m_path,
                                 "has other names (hard links), and its file system keeps no extended attributes to "
                                 "lead a run through them to the journal; rewrite a copy with one name instead");
+        case JournalRefusal::copied:
+            throw VorlixFailure(kFailurePermissionDenied, m_path,
+                                "is a copy made during the unfinished run recorded in " + name +
+                                    ", so it may be part rewritten; finish the run on the original and copy it again");
         case JournalRefusal::unusable:
             break;
         }

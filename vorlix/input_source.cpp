@@ -12,7 +12,7 @@
 namespace vrlx {
 
 InputSource::InputSource(const std::string& name, FileSystem& file_system, StandardStreams& streams,
-                         Interruption& interruption)
+                         Interruption& interruption, UnfinishedRun unfinished)
     : m_name(name == kStandardInputArgument ? "standard input" : name)
     , m_file_system(file_system)
     , m_streams(streams)
@@ -49,7 +49,8 @@ InputSource::InputSource(const std::string& name, FileSystem& file_system, Stand
         m_handle = -1;
         throw VorlixFailure(failure.number(), name, std::string(failure.message()));
     }
-    if (journal) {
+    m_unfinished_run = journal.has_value();
+    if (journal && unfinished == UnfinishedRun::refused) {
         file_system.close(m_handle);
         m_handle = -1;
         throw VorlixFailure(kFailurePermissionDenied, name,

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -179,6 +180,21 @@ INSTANTIATE_TEST_SUITE_P(
                   own(d / kJournal, kNobody);
               },
               kCommand, Expect::finished, ""},
+        // The original is moved away with its journal, and a copy that carries the
+        // attribute takes its name.
+        Rerun{"a copy made during the run", true,
+              [](const fs::path& d) {
+                  fs::rename(d / "DATA.BIN", d / "SUB" / "ORIG.BIN");
+                  fs::rename(d / kJournal, d / "SUB" / ".ORIG.BIN.vrlx-journal");
+                  const std::string moved = (d / "SUB" / ".ORIG.BIN.vrlx-journal").string();
+                  ASSERT_EQ(
+                      ::setxattr((d / "SUB" / "ORIG.BIN").c_str(), "user.vrlx-journal", moved.data(), moved.size(), 0),
+                      0);
+                  fs::copy_file(d / "SUB" / "ORIG.BIN", d / "DATA.BIN");
+                  ASSERT_EQ(::setxattr((d / "DATA.BIN").c_str(), "user.vrlx-journal", moved.data(), moved.size(), 0),
+                            0);
+              },
+              kCommand, Expect::refused, "This file is a copy made during the unfinished run recorded in "},
         Rerun{"vorlix -o from a file with an unfinished run",
               true,
               kNoSetup,
@@ -253,6 +269,42 @@ TEST(JournalName, LongNameHasAJournalThatFits)
     EXPECT_EQ(run.exit_status, 0) << run.error;
     EXPECT_TRUE(read_file(directory / name) != original);
     EXPECT_EQ(entry_names(directory.path()), (std::vector<std::string>{name, "pens"}));
+}
+
+// The longest names get the hashed journal, and the same command finds it again after a stop.
+TEST(JournalName, LongNameStoppedIsFinishedByTheSameCommand)
+{
+    for (const std::size_t length : {242u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        const std::vector<std::string> arguments{"encrypt", "--in-place", "--quiet", "--pen-file", "pens", name};
+        const std::string original = random_bytes(kFileSize, 54);
+        ScratchDirectory reference;
+        write_file(reference / name, original);
+        write_file(reference / "pens", "1.5\n2.5\n3.5\n");
+        ASSERT_EQ(run_vorlix(arguments, reference.path()).exit_status, 0);
+
+        ScratchDirectory directory;
+        write_file(directory / name, original);
+        write_file(directory / "pens", "1.5\n2.5\n3.5\n");
+        const auto journal_there = [&] { return entry_names(directory.path()).size() > 2; };
+        RunningVorlix run(arguments, directory.path());
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!journal_there() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        run.signal(SIGTERM);
+        const VorlixResult stopped = run.finish();
+        if (stopped.exit_status == 0)
+            continue; // it ended before the signal came: nothing to finish
+        ASSERT_EQ(stopped.exit_status, 143) << stopped.error;
+        const std::vector<std::string> entries = entry_names(directory.path());
+        ASSERT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries.front().size(), std::string(".vrlx-journal-0123456789abcdef").size()) << entries.front();
+        const VorlixResult finished = run_vorlix(arguments, directory.path());
+        EXPECT_EQ(finished.exit_status, 0) << finished.error;
+        EXPECT_TRUE(read_file(directory / name) == read_file(reference / name));
+        EXPECT_EQ(entry_names(directory.path()), (std::vector<std::string>{name, "pens"}));
+    }
 }
 
 } // namespace
