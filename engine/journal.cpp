@@ -108,8 +108,9 @@ JournalContents read_journal(std::span<const std::uint8_t> start, std::uint64_t 
     std::sort(records.begin(), records.end(),
               [](const JournalRecord& a, const JournalRecord& b) { return a.sequence < b.sequence; });
     if (records.empty() || !whole_window(records)) {
-        // The first record ends inside the first slot; only a later one reaches beyond it.
-        contents.damaged = !records.empty() || size > kSlotSize;
+        // Only a later record reaches beyond the first slot; within it, bytes a crash could
+        // not have left there are no cut first record, and may hide a durable one.
+        contents.damaged = !records.empty() || size > kSlotSize || !could_be_cut_first_record(start);
         return contents;
     }
     const auto needed = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(kWindow, records.back().sequence + 1));

@@ -27,8 +27,8 @@ struct JournalContents {
     // The records that describe the file, oldest first, ending in the latest: the kWindow - 1
     // before it as well, or all there are when the run has fewer.
     std::vector<JournalRecord> window;
-    // No whole record, though longer than the first record could have made it, or a latest
-    // record without the ones before it that it needs: a record was durable once, so the file
+    // No whole record, and not what a crash leaves of a first record, or a latest record
+    // without the ones before it that it needs: a record may have been durable, so the file
     // may be part rewritten.
     bool damaged = false;
     // A slot starts as a record of the earlier two-slot layout, which is not read.

@@ -70,8 +70,8 @@ void LegacyScreen::refused(JournalRefusal why, const Journal& journal)
                              LineEnd::with);
         break;
     case JournalRefusal::damaged:
-        m_console.print_text("The journal " + name + " is damaged: it holds no whole record, but a run had begun.",
-                             LineEnd::with);
+        m_console.print_text(
+            "The journal " + name + " is damaged: it holds no usable record, but a run may have begun.", LineEnd::with);
         m_console.print_text("The file may be part rewritten; delete the journal only if the file is as it should be.",
                              LineEnd::with);
         break;

@@ -35,6 +35,8 @@ public:
     bool has_unfinished_run() const { return m_unfinished_run; }
 
 private:
+    void check_unfinished_run(const std::string& path, int handle, UnfinishedRun unfinished);
+
     std::string m_name;
     FileSystem& m_file_system;
     StandardStreams& m_streams;

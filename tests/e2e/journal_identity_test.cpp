@@ -42,7 +42,8 @@ struct Rerun {
     const char* what;
     bool stopped; // a run of kCommand is stopped part way before `setup`
     std::function<void(const fs::path&)> setup;
-    // Through VRLX when it starts with a file name, else through vorlix.
+    // Through VRLX when it starts with a file name, through the shell's script that follows
+    // with vorlix as $0 when it starts with "sh", else through vorlix.
     std::vector<std::string> arguments;
     Expect expect;
     std::string message; // a piece of what the refusal says
@@ -118,7 +119,10 @@ TEST_P(JournalIdentity, RerunFinishesExactlyOrIsRefusedChangingNothing)
         said = run.output;
         status = run.exit_status;
     } else {
-        const VorlixResult run = run_vorlix(rerun.arguments, m_directory.path());
+        const VorlixResult run =
+            rerun.arguments.front() == "sh"
+                ? run_program("/bin/sh", {"-c", rerun.arguments.at(1), vorlix_binary()}, m_directory.path())
+                : run_vorlix(rerun.arguments, m_directory.path());
         said = run.error;
         status = run.exit_status;
     }
@@ -201,6 +205,19 @@ INSTANTIATE_TEST_SUITE_P(
               {"encrypt", "--quiet", "--pen-file", "PENS", "-o", "OUT.BIN", "DATA.BIN"},
               Expect::refused,
               "has an unfinished in-place run, recorded in .DATA.BIN.vrlx-journal; finish it first"},
+        Rerun{"vorlix from standard input redirected from a file with an unfinished run",
+              true,
+              kNoSetup,
+              {"sh", "exec \"$0\" encrypt --quiet --pen-file PENS -o OUT.BIN - < DATA.BIN"},
+              Expect::refused,
+              "standard input: has an unfinished in-place run, recorded in "},
+        // Only the file's attribute leads there: the journal is not beside this name.
+        Rerun{"vorlix from standard input redirected from a hard link elsewhere",
+              true,
+              [](const fs::path& d) { fs::create_hard_link(d / "DATA.BIN", d / "SUB" / "HARD.BIN"); },
+              {"sh", "exec \"$0\" encrypt --quiet --pen-file PENS -o OUT.BIN - < SUB/HARD.BIN"},
+              Expect::refused,
+              "/.DATA.BIN.vrlx-journal; finish it first"},
         Rerun{"a byte flipped in each slot", true,
               [](const fs::path& d) {
                   flip_byte(d / kJournal, 100);
@@ -213,6 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
                   fs::permissions(d / kJournal, fs::perms::owner_read | fs::perms::owner_write);
               },
               kCommand, Expect::refused, "is damaged"},
+        // Within the first slot, but not what a crash leaves of a first record.
+        Rerun{"garbage shorter than a slot", false,
+              [](const fs::path& d) {
+                  write_file(d / "DATA.BIN", "data");
+                  write_file(d / kJournal, random_bytes(3000, 53));
+                  fs::permissions(d / kJournal, fs::perms::owner_read | fs::perms::owner_write);
+              },
+              kCommand, Expect::refused, "The journal .DATA.BIN.vrlx-journal is damaged"},
         Rerun{"a journal other users may write", true,
               [](const fs::path& d) { fs::permissions(d / kJournal, fs::perms::all); }, kCommand, Expect::refused,
               "The journal .DATA.BIN.vrlx-journal may be written by other users, so it is not trusted.\r\n"
