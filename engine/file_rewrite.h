@@ -67,9 +67,14 @@
 // per sector) and it sits in the slot its sequence chooses. A slot of the earlier two-slot
 // layout (magic "VRLXJNL1") refuses the run with a message of its own; it is never read. With
 // no record, a journal that reaches past the first slot held a durable record once and is
-// refused ("damaged"); a shorter one is a first record cut short, before the file was touched,
-// and is removed. The latest record must come with the K - 1 before it, of the same run and
-// file in consecutive zones, or the journal is refused as damaged. Then, refusing the run
+// refused ("damaged"); a shorter one is removed only if a crash could have cut it from a first
+// record, before the file was touched: each sector as written or zero, the file ending at a
+// sector's end or the record's, and the first sector zero or the header of a first record
+// (the record's magic, sequence 0, tool and mode words as written, zone 0 at key index 0 with
+// no zone before it, consistent sizes, at most the record's length, and not every sector
+// there). Anything else is refused as damaged. The latest record must come with the K - 1 before it, of the same run
+// and file in consecutive zones, or the journal is refused as damaged. A file whose attribute leads to a journal of
+// another inode, with none beside it, is a copy made during that run and is refused ("copied"). Then, refusing the run
 // with nothing written on any mismatch:
 //   - the tool and mode words and the pens' salted fingerprint are this run's ("other run");
 //   - the file's inode and length are the record's ("other file"); not its device, which a
@@ -89,7 +94,8 @@
 // is refused, unless that too collides. A sector whose old and new bytes are the same is
 // transformed again to the same bytes.
 //
-// Assumptions. A write of whole sectors leaves each sector old or new, never a mix; a
+// Assumptions. A write of whole sectors leaves each sector old or new, never a mix (in a new
+// file, a sector not yet on the disk reads as zero or lies past the end); a
 // synchronisation that returns success has made the bytes durable; a directory
 // synchronisation makes a new or removed entry durable; writes not yet covered by one reach
 // the disk in any order or not at all; nobody writes the file while the run holds its lock,

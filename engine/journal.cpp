@@ -108,9 +108,10 @@ JournalContents read_journal(std::span<const std::uint8_t> start, std::uint64_t 
     std::sort(records.begin(), records.end(),
               [](const JournalRecord& a, const JournalRecord& b) { return a.sequence < b.sequence; });
     if (records.empty() || !whole_window(records)) {
-        // The first record ends inside the first slot; only a later one reaches beyond it.
+        // Only a later record reaches beyond the first slot; within it, bytes a crash could
+        // not have left there are no cut first record, and may hide a durable one.
         contents.window_incomplete = !records.empty();
-        contents.damaged = contents.window_incomplete || size > kSlotSize;
+        contents.damaged = contents.window_incomplete || size > kSlotSize || !could_be_cut_first_record(start);
         return contents;
     }
     const auto needed = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(kWindow, records.back().sequence + 1));
@@ -192,6 +193,12 @@ Journal::Found Journal::look(CallSite site)
         close_quietly();
         m_window.clear();
         m_next_sequence = 0;
+        // The attribute goes when a run ends, so only a file copied during a run carries it
+        // to a journal that stands.
+        if (found == Found::record && look_at(m_own_path, site) == Found::nothing) {
+            m_path = named.value;
+            return Found::copied;
+        }
     }
     return look_at(m_own_path, site);
 }

@@ -27,8 +27,8 @@ struct JournalContents {
     // The records that describe the file, oldest first, ending in the latest: the kWindow - 1
     // before it as well, or all there are when the run has fewer.
     std::vector<JournalRecord> window;
-    // No whole record, though longer than the first record could have made it, or a latest
-    // record without the ones before it that it needs: a record was durable once, so the file
+    // No whole record, and not what a crash leaves of a first record, or a latest record
+    // without the ones before it that it needs: a record may have been durable, so the file
     // may be part rewritten.
     bool damaged = false;
     // Damaged though it holds whole records: the latest lacks some of those before it.
@@ -71,6 +71,9 @@ public:
         damaged, // no whole record, though one was durable once, or an incomplete window
         earlier_layout, // left by a build that wrote the earlier layout, which this one does not read
         record,
+        // none beside the file, which names one whose run is on another file: a copy made
+        // while that run was unfinished, so perhaps part rewritten
+        copied,
     };
     // Looks for the journal of an earlier run; one with a record stays open.
     Found look(CallSite site = CallSite::current());

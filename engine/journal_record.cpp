@@ -86,6 +86,27 @@ bool consistent(const JournalRecord& record)
            record.old_sums.size() == sectors_in(zone_length(record));
 }
 
+// The fields after the magic, up to the number of sums, which it gives.
+std::uint64_t read_header(Reader& in, JournalRecord& record)
+{
+    record.sequence = in.word();
+    record.tool = in.text();
+    record.mode = in.text();
+    in.bytes(record.pens.salt);
+    in.bytes(record.pens.digest);
+    record.file.device = in.word();
+    record.file.inode = in.word();
+    record.length = in.word();
+    record.zone_size = in.word();
+    record.stretch_size = in.word();
+    record.window = in.word();
+    record.position = in.word();
+    record.key_index = in.word();
+    record.zone_digest = in.word();
+    record.previous_digest = in.word();
+    return in.word();
+}
+
 } // namespace
 
 std::uint64_t zone_digest_of(std::span<const std::uint64_t> stretch_digests)
@@ -116,6 +137,66 @@ bool holds_earlier_layout(std::span<const std::uint8_t> slot)
 std::uint64_t zone_length(const JournalRecord& record)
 {
     return std::min(record.zone_size, record.length - record.position);
+}
+
+namespace {
+
+bool all_zero(std::span<const std::uint8_t> bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte == 0; });
+}
+
+// A word as Writer::text leaves it: `least` to `most` capitals and digits, then zeros.
+bool written_word(std::span<const std::uint8_t> word, std::size_t least, std::size_t most)
+{
+    const auto end = std::find(word.begin(), word.end(), std::uint8_t{0});
+    const auto letters = static_cast<std::size_t>(end - word.begin());
+    return letters >= least && letters <= most && all_zero({end, word.end()}) &&
+           std::all_of(word.begin(), end,
+                       [](std::uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'); });
+}
+
+} // namespace
+
+bool could_be_cut_first_record(std::span<const std::uint8_t> journal)
+{
+    if (journal.size() > kSlotSize)
+        return false;
+    if (journal.empty() || all_zero(journal.first(std::min(journal.size(), kSectorSize))))
+        return true;
+    constexpr std::size_t kHeaderSize = record_size(0) - 8;
+    if (journal.size() < kHeaderSize)
+        return false;
+    Reader in(journal);
+    if (in.text() != kMagic)
+        return false;
+    JournalRecord record;
+    const std::uint64_t sums = read_header(in, record);
+    // Where the tool and mode words are, after the magic and the sequence.
+    constexpr std::size_t kToolAt = 16;
+    constexpr std::size_t kModeAt = kToolAt + kRunWordSize;
+    if (record.sequence != 0 || !written_word(journal.subspan(kToolAt, kRunWordSize), 1, kRunWordSize) ||
+        !written_word(journal.subspan(kModeAt, kRunWordSize), 0, 1))
+        return false;
+    // A run's first record is of zone 0, where the key starts, with no zone before it.
+    if (record.position != 0 || record.key_index != 0 || record.previous_digest != 0 || record.length == 0 ||
+        record.zone_size > kLargestZone)
+        return false;
+    record.old_sums.resize(sectors_in(zone_length(record)));
+    if (!consistent(record) || sums != record.old_sums.size())
+        return false;
+    // The file ends where its last sector kept ends, or where the record does.
+    const std::size_t whole = record_size(record.old_sums.size());
+    if (journal.size() > whole || (journal.size() % kSectorSize != 0 && journal.size() != whole))
+        return false;
+    // With every sector there it would be whole; a cut one lacks a sector.
+    if (journal.size() < whole)
+        return true;
+    for (std::size_t begin = 0; begin < journal.size(); begin += kSectorSize) {
+        if (all_zero(journal.subspan(begin, std::min(kSectorSize, journal.size() - begin))))
+            return true;
+    }
+    return false;
 }
 
 namespace {
@@ -210,22 +291,7 @@ std::optional<JournalRecord> decode_record(std::span<const std::uint8_t> slot)
     if (in.text() != kMagic)
         return std::nullopt;
     JournalRecord record;
-    record.sequence = in.word();
-    record.tool = in.text();
-    record.mode = in.text();
-    in.bytes(record.pens.salt);
-    in.bytes(record.pens.digest);
-    record.file.device = in.word();
-    record.file.inode = in.word();
-    record.length = in.word();
-    record.zone_size = in.word();
-    record.stretch_size = in.word();
-    record.window = in.word();
-    record.position = in.word();
-    record.key_index = in.word();
-    record.zone_digest = in.word();
-    record.previous_digest = in.word();
-    const std::uint64_t sums = in.word();
+    const std::uint64_t sums = read_header(in, record);
     if (sums > kLargestZone / kSectorSize || record_size(static_cast<std::size_t>(sums)) > slot.size())
         return std::nullopt;
     record.old_sums.resize(static_cast<std::size_t>(sums));

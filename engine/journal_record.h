@@ -73,6 +73,11 @@ void encode_record(const JournalRecord& record, std::vector<std::uint8_t>& bytes
 // The record at the start of `slot`, or nothing when the slot holds none that is whole (its
 // checksum disagrees, as after a torn write) and consistent.
 std::optional<JournalRecord> decode_record(std::span<const std::uint8_t> slot);
+// True when `journal`, the whole of a journal that holds no whole record, could be a run's
+// first record cut short by a crash: each of its sectors as the writer wrote it or zero (a
+// sector written whole or not at all, into a fresh file), so its first one either zero or
+// missing, or starting with the header a first record has.
+bool could_be_cut_first_record(std::span<const std::uint8_t> journal);
 // True when `slot` starts as a record of the journal's earlier layout, which this build does
 // not read.
 bool holds_earlier_layout(std::span<const std::uint8_t> slot);

@@ -32,6 +32,8 @@ std::optional<JournalRefusal> check_journal(Journal& journal, Journal::Found fou
         return JournalRefusal::damaged;
     case Journal::Found::earlier_layout:
         return JournalRefusal::earlier_layout;
+    case Journal::Found::copied:
+        return JournalRefusal::copied;
     case Journal::Found::record:
         break;
     }

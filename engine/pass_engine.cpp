@@ -239,6 +239,8 @@ SweepEnd PassEngine::Sweep::run_in_order()
 
 SweepEnd PassEngine::Sweep::run_threaded()
 {
+    // Outlives the stage threads, which are joined before it ends.
+    const BlockFile::Sharing sharing = m_engine.m_file.shared();
     std::mutex lock;
     std::condition_variable changed;
     std::uint64_t prepared = 0;

@@ -72,7 +72,7 @@ void LegacyScreen::refused(JournalRefusal why, const Journal& journal)
     case JournalRefusal::damaged: {
         const char* why = journal.window_incomplete()
                               ? " is damaged: records before its latest are missing, so where the run stood is unknown."
-                              : " is damaged: it holds no whole record, but a run had begun.";
+                              : " is damaged: it holds no usable record, but a run may have begun.";
         m_console.print_text("The journal " + name + why, LineEnd::with);
         m_console.print_text("The file may be part rewritten; delete the journal only if the file is as it should be.",
                              LineEnd::with);
@@ -82,6 +82,12 @@ void LegacyScreen::refused(JournalRefusal why, const Journal& journal)
         m_console.print_text("This file has other names (hard links), and its file system keeps no extended attributes",
                              LineEnd::with);
         m_console.print_text("to lead a run through them to the journal; rewrite a copy with one name instead.",
+                             LineEnd::with);
+        break;
+    case JournalRefusal::copied:
+        m_console.print_text("This file is a copy made during the unfinished run recorded in " + name + ",",
+                             LineEnd::with);
+        m_console.print_text("so it may be part rewritten. Finish the run on the original and copy it again.",
                              LineEnd::with);
         break;
     }

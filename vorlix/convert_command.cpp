@@ -118,10 +118,16 @@ std::string joined(const std::string& directory, const std::string& name)
     return directory + "/" + name;
 }
 
-// The input through the text format's check, before any pen is asked for.
-void check_seven_bits(const std::string& input, VorlixPlatform& platform)
+// The input through the text format's check, before any pen is asked for. A file part
+// rewritten in place holds the run's 8-bit bytes in its done part; the rewrite finishes it
+// when the journal is this run's and refuses it otherwise.
+void check_seven_bits(const std::string& input, Placement placement, VorlixPlatform& platform)
 {
-    InputSource source(input, platform.file_system, platform.streams, platform.interruption);
+    const bool in_place = placement == Placement::in_place;
+    InputSource source(input, platform.file_system, platform.streams, platform.interruption,
+                       in_place ? UnfinishedRun::allowed : UnfinishedRun::refused);
+    if (source.has_unfinished_run())
+        return;
     SevenBitCheck check(input);
     std::vector<std::uint8_t> piece(kPieceSize);
     for (std::size_t count = source.read(piece); count > 0; count = source.read(piece))
@@ -159,7 +165,7 @@ public:
         job.permissions = input_permissions(m_platform.output_files, input);
         if (m_options.format == CipherFormat::text && m_options.eighth_bit == EighthBit::refused &&
             input != kStandardInputArgument)
-            check_seven_bits(input, m_platform);
+            check_seven_bits(input, m_options.placement, m_platform);
         if (m_options.placement == Placement::in_place) {
             job.kind = OutputKind::in_place;
             // Opening the file here first gives the host's own words for a file that cannot
@@ -275,10 +281,12 @@ void convert_stream(InputSource& input, OutputSink& sink, StretchTransform& tran
         judge.tell(input.name(), kind);
 }
 
-// The start of a file rewritten in place, judged as a stream's first piece is.
+// The start of a file rewritten in place, judged as a stream's first piece is. The file is
+// done by now, so a Ctrl-C that the rewrite let pass must not make it look otherwise: a rerun
+// would undo it.
 void judge_rewritten(const std::string& path, VorlixPlatform& platform, ResultJudge& judge)
 {
-    InputSource rewritten(path, platform.file_system, platform.streams, platform.interruption);
+    InputSource rewritten(path, platform.file_system, platform.streams, no_interruption());
     std::vector<std::uint8_t> start(kJudgedLength);
     start.resize(rewritten.read(start));
     if (judge.judge(path, OutputKind::in_place, start))
@@ -312,6 +320,17 @@ bool ends_the_run(const RunTimeFailure& failure)
     return vorlix_failure != nullptr &&
            (vorlix_failure->kind() != FailureKind::run || vorlix_failure->number() == kFailureInterrupted ||
             vorlix_failure->detail().empty());
+}
+
+// A stopped rewrite in a batch: the same command line would rewrite the inputs done once more.
+std::string batch_failure_text(const RunTimeFailure& failure, const ConvertOptions& options)
+{
+    const auto& stopped = dynamic_cast<const VorlixFailure&>(failure);
+    if (options.placement != Placement::in_place || stopped.kind() != FailureKind::interrupted)
+        return failure_text(failure);
+    return failure_text(VorlixFailure(stopped.number(), stopped.subject(),
+                                      "interrupted; to finish, run the command again with only the inputs not done",
+                                      stopped.kind()));
 }
 
 class Batch {
@@ -400,7 +419,7 @@ void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
         } catch (const RunTimeFailure& failure) {
             if (ends_the_run(failure)) {
                 if (options.inputs.size() > 1) {
-                    if (const std::string text = failure_text(failure); !text.empty())
+                    if (const std::string text = batch_failure_text(failure, options); !text.empty())
                         platform.streams.write_error("vorlix: " + text + "\n");
                     batch.summarise();
                     throw VorlixFailure(failure.number(), "", "", dynamic_cast<const VorlixFailure&>(failure).kind());

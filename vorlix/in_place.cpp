@@ -78,13 +78,17 @@ public:
                                     (journal.window_incomplete()
                                          ? " is damaged: records before its latest are missing, so where the run "
                                            "stood is unknown and the file may be part rewritten"
-                                         : " is damaged: it holds no whole record, but a run had begun, so the file "
-                                           "may be part rewritten") +
+                                         : " is damaged: it holds no usable record, but a run may have begun, so the "
+                                           "file may be part rewritten") +
                                     "; delete it only if the file is as it should be");
         case JournalRefusal::unbound:
             throw VorlixFailure(kFailurePermissionDenied, m_path,
                                 "has other names (hard links), and its file system keeps no extended attributes to "
                                 "lead a run through them to the journal; rewrite a copy with one name instead");
+        case JournalRefusal::copied:
+            throw VorlixFailure(kFailurePermissionDenied, m_path,
+                                "is a copy made during the unfinished run recorded in " + name +
+                                    ", so it may be part rewritten; finish the run on the original and copy it again");
         case JournalRefusal::unusable:
             break;
         }

@@ -12,14 +12,18 @@
 namespace vrlx {
 
 InputSource::InputSource(const std::string& name, FileSystem& file_system, StandardStreams& streams,
-                         Interruption& interruption)
+                         Interruption& interruption, UnfinishedRun unfinished)
     : m_name(name == kStandardInputArgument ? "standard input" : name)
     , m_file_system(file_system)
     , m_streams(streams)
     , m_interruption(interruption)
 {
-    if (name == kStandardInputArgument)
+    if (name == kStandardInputArgument) {
+        // Redirected from a file, it may be one half rewritten in place like any other.
+        if (const auto file = streams.input_file())
+            check_unfinished_run(file->path, file->handle, unfinished);
         return;
+    }
     const auto opened = file_system.open(name, {.access = FileAccess::read_only});
     if (opened.error != FileError::none)
         throw file_failure(name, opened.error, FileOperation::open_input);
@@ -40,22 +44,29 @@ InputSource::InputSource(const std::string& name, FileSystem& file_system, Stand
                             "not a regular file; give its contents on standard input as -");
     }
     m_size = status.size;
+    try {
+        check_unfinished_run(name, m_handle, unfinished);
+    } catch (const VorlixFailure&) {
+        file_system.close(m_handle);
+        m_handle = -1;
+        throw;
+    }
+}
+
+void InputSource::check_unfinished_run(const std::string& path, int handle, UnfinishedRun unfinished)
+{
     // A file half rewritten in place would be read as half one run's, half the other's.
     std::optional<std::string> journal;
     try {
-        journal = unfinished_run_of(file_system, name, m_handle);
+        journal = unfinished_run_of(m_file_system, path, handle);
     } catch (const RunTimeFailure& failure) {
-        file_system.close(m_handle);
-        m_handle = -1;
-        throw VorlixFailure(failure.number(), name, std::string(failure.message()));
+        throw VorlixFailure(failure.number(), m_name, std::string(failure.message()));
     }
-    if (journal) {
-        file_system.close(m_handle);
-        m_handle = -1;
-        throw VorlixFailure(kFailurePermissionDenied, name,
+    m_unfinished_run = journal.has_value();
+    if (journal && unfinished == UnfinishedRun::refused)
+        throw VorlixFailure(kFailurePermissionDenied, m_name,
                             "has an unfinished in-place run, recorded in " + *journal +
                                 "; finish it first with the same --in-place command and pens");
-    }
 }
 
 InputSource::~InputSource()

@@ -12,10 +12,16 @@ class FileSystem;
 class Interruption;
 class StandardStreams;
 
+// Whether a file with an unfinished in-place run beside it is refused, or read all the same
+// by a caller that asks has_unfinished_run() and lets the rewrite decide.
+enum class UnfinishedRun { refused, allowed };
+
 class InputSource {
 public:
-    // Raises VorlixFailure when the file cannot be opened or is no regular file.
-    InputSource(const std::string& name, FileSystem& file_system, StandardStreams& streams, Interruption& interruption);
+    // Raises VorlixFailure when the file cannot be opened or is no regular file, or has an
+    // unfinished in-place run and `unfinished` refuses it.
+    InputSource(const std::string& name, FileSystem& file_system, StandardStreams& streams, Interruption& interruption,
+                UnfinishedRun unfinished = UnfinishedRun::refused);
     ~InputSource();
     InputSource(const InputSource&) = delete;
     InputSource& operator=(const InputSource&) = delete;
@@ -26,8 +32,11 @@ public:
     std::optional<std::uint64_t> size() const { return m_size; }
     // The name for messages: the file's, or "standard input".
     const std::string& name() const { return m_name; }
+    bool has_unfinished_run() const { return m_unfinished_run; }
 
 private:
+    void check_unfinished_run(const std::string& path, int handle, UnfinishedRun unfinished);
+
     std::string m_name;
     FileSystem& m_file_system;
     StandardStreams& m_streams;
@@ -35,6 +44,7 @@ private:
     int m_handle = -1;
     std::int64_t m_offset = 0;
     std::optional<std::uint64_t> m_size;
+    bool m_unfinished_run = false;
 };
 
 inline constexpr std::string_view kStandardInputArgument = "-";

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace vrlx {
@@ -21,6 +22,13 @@ struct StreamWrite {
     bool reader_gone = false;
 };
 
+// Standard input redirected from a regular file: a handle on it for the host's FileSystem, which
+// stays the streams', and a name that leads to the file.
+struct StandardInputFile {
+    int handle = -1;
+    std::string path;
+};
+
 class StandardStreams {
 public:
     virtual ~StandardStreams() = default;
@@ -29,6 +37,8 @@ public:
     // The column count of the terminal on standard error, when it is one.
     virtual std::optional<int> error_columns() = 0;
 
+    // Nothing when standard input is no regular file (a terminal, a pipe, a device).
+    virtual std::optional<StandardInputFile> input_file() = 0;
     // One call's worth: `count` 0 at the end of the input.
     virtual TransferResult read_input(std::span<std::uint8_t> buffer) = 0;
     // Every byte, or the error that stopped it and how many were written before it.

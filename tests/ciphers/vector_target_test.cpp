@@ -25,7 +25,7 @@ int baseline()
 
 int choose()
 {
-    return chosen_kernel<int (*)()>({{HWY_AVX3, &widest}, {HWY_SSE4, &middle}, {HWY_STATIC_TARGET, &baseline}})();
+    return chosen_kernel<int (*)()>({{HWY_AVX3, &widest}, {HWY_AVX2, &middle}, {HWY_STATIC_TARGET, &baseline}})();
 }
 
 TEST(VectorTarget, FindsTheTargetsTheVectorLibraryFinds)
@@ -36,7 +36,7 @@ TEST(VectorTarget, FindsTheTargetsTheVectorLibraryFinds)
 TEST(VectorTarget, TakesTheWidestRunnableChoice)
 {
     const std::int64_t runnable = runnable_vector_targets();
-    EXPECT_EQ(choose(), (runnable & HWY_AVX3) ? 3 : (runnable & HWY_SSE4) ? 2 : 1);
+    EXPECT_EQ(choose(), (runnable & HWY_AVX3) ? 3 : (runnable & HWY_AVX2) ? 2 : 1);
 }
 
 TEST(VectorTarget, PinnedTargetIsTakenAndAnUnlistedOneFallsToTheBaseline)
@@ -47,9 +47,9 @@ TEST(VectorTarget, PinnedTargetIsTakenAndAnUnlistedOneFallsToTheBaseline)
         int expected;
     };
     const Case cases[] = {
-        {HWY_SSE4, (runnable & HWY_SSE4) ? 2 : 1},
-        {HWY_AVX2, 1}, // not among the choices
-        {HWY_STATIC_TARGET, 1},
+        {HWY_AVX2, (runnable & HWY_AVX2) ? 2 : 1},
+        {HWY_SSE4, 1}, // not among the choices
+        {HWY_STATIC_TARGET, 1}, // also where the baseline is SSE4 itself
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(hwy::TargetName(c.pinned));

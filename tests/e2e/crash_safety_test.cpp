@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -67,6 +68,9 @@ struct Killed {
     // The legacy tools show the end of their run; vorlix shows nothing, and a run of it that
     // left no journal either wrote nothing or finished.
     bool shows_end;
+    // vorlix takes only 7-bit text in the text format, and must still finish a file that its
+    // stopped run left with 8-bit bytes in the done part.
+    bool seven_bit = false;
 };
 
 // An uninterrupted run on a copy: its output, its result, and how long it took.
@@ -131,7 +135,26 @@ std::vector<Killed> killed_commands()
          },
          {host_name, "pens"},
          false},
+        {"vorlix --text --in-place",
+         vorlix_binary(),
+         {"encrypt", "--text", "--in-place", "--quiet", "--pen-file", "pens", host_name},
+         host_name,
+         [](const std::filesystem::path& directory, bool) {
+             write_file(directory / "pens", pen_file_text(kLongRunPens, false));
+         },
+         {host_name, "pens"},
+         false,
+         true},
     };
+}
+
+std::string original_for(const Killed& killed)
+{
+    std::string bytes = random_bytes(kLongFile, 31);
+    if (killed.seven_bit)
+        for (char& byte : bytes)
+            byte = static_cast<char>(byte & 0x7F);
+    return bytes;
 }
 
 // One front end a case, so that the slow cases run side by side.
@@ -139,9 +162,9 @@ class KilledAnywhere : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(KilledAnywhere, IsFinishedByTheSameCommand)
 {
-    const std::string original = random_bytes(kLongFile, 31);
     const Killed killed = killed_commands().at(GetParam());
     SCOPED_TRACE(killed.name);
+    const std::string original = original_for(killed);
     const std::filesystem::path journal = "." + killed.file + ".vrlx-journal";
     Reference reference = reference_run(killed, original);
     // A run takes well under a second and its synchronisations vary it, so the moments are
@@ -187,10 +210,13 @@ TEST_P(KilledAnywhere, IsFinishedByTheSameCommand)
     EXPECT_GE(killed_part_way, kMoments - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFrontEnd, KilledAnywhere, ::testing::Values(0u, 1u, 2u),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                             return std::string(info.param == 0 ? "VRLX" : info.param == 1 ? "VRLXT" : "vorlix");
-                         });
+std::string front_end_name(const ::testing::TestParamInfo<std::size_t>& info)
+{
+    constexpr std::array<const char*, 4> kNames{"VRLX", "VRLXT", "vorlix", "vorlix_text"};
+    return kNames.at(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFrontEnd, KilledAnywhere, ::testing::Values(0u, 1u, 2u, 3u), front_end_name);
 
 class StoppedRun : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -25,7 +26,7 @@ using namespace vrlx::testing;
 namespace fs = std::filesystem;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kFileSize = 48u << 20;
+constexpr std::size_t kFileSize = 80u << 20;
 #else
 constexpr std::size_t kFileSize = 96u << 20;
 #endif
@@ -41,7 +42,8 @@ struct Rerun {
     const char* what;
     bool stopped; // a run of kCommand is stopped part way before `setup`
     std::function<void(const fs::path&)> setup;
-    // Through VRLX when it starts with a file name, else through vorlix.
+    // Through VRLX when it starts with a file name, through the shell's script that follows
+    // with vorlix as $0 when it starts with "sh", else through vorlix.
     std::vector<std::string> arguments;
     Expect expect;
     std::string message; // a piece of what the refusal says
@@ -66,35 +68,37 @@ protected:
     {
         const ScratchDirectory reference;
         write_file(reference / "DATA.BIN", m_original);
-        const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(run_tool(VRLX_BINARY_TOOL, kCommand, reference.path()).exit_status, 0);
-        m_duration = std::chrono::steady_clock::now() - start;
         m_result = read_file(reference / "DATA.BIN");
         write_file(m_directory / "PENS", "1.5\n2.5\n3.5\n");
         fs::create_directory(m_directory / "SUB");
     }
 
-    // Past its second zone, so that the journal holds a record in each slot. A loaded machine
-    // makes a run's length vary, so the moment moves later after a stop that came too soon
-    // and earlier after a run that ended first.
+    // Past its second record, so that the journal holds a record in more than one slot. The
+    // signal waits for the journal to grow that far rather than for a moment in time, which a
+    // loaded machine makes meaningless; a run that still ends first is tried again.
     void stop()
     {
-        auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(m_duration) / 2;
-        for (int attempt = 0; attempt < 12; ++attempt) {
+        const fs::path journal = m_directory / kJournal;
+        const auto past_second_slot = [journal] {
+            std::error_code error;
+            const auto size = fs::file_size(journal, error);
+            return !error && size > kSecondSlot;
+        };
+        for (int attempt = 0; attempt < 5; ++attempt) {
             write_file(m_directory / "DATA.BIN", m_original);
-            fs::remove(m_directory / kJournal);
-            const ToolResult run = run_tool_signalled(VRLX_BINARY_TOOL, kCommand, m_directory.path(), SIGTERM, delay);
-            if (run.exit_status == 143 && fs::file_size(m_directory / kJournal) > kSecondSlot)
+            fs::remove(journal);
+            const ToolResult run =
+                run_tool_signalled_when(VRLX_BINARY_TOOL, kCommand, m_directory.path(), SIGTERM, past_second_slot);
+            if (run.exit_status == 143 && past_second_slot())
                 return;
-            delay = run.exit_status == 143 ? delay * 3 / 2 : delay * 2 / 3;
         }
-        FAIL() << "no run was caught past its second zone";
+        FAIL() << "no run was caught past its second record";
     }
 
     ScratchDirectory m_directory;
     const std::string m_original = random_bytes(kFileSize, 51);
     std::string m_result;
-    std::chrono::steady_clock::duration m_duration{};
 };
 
 TEST_P(JournalIdentity, RerunFinishesExactlyOrIsRefusedChangingNothing)
@@ -115,7 +119,10 @@ TEST_P(JournalIdentity, RerunFinishesExactlyOrIsRefusedChangingNothing)
         said = run.output;
         status = run.exit_status;
     } else {
-        const VorlixResult run = run_vorlix(rerun.arguments, m_directory.path());
+        const VorlixResult run =
+            rerun.arguments.front() == "sh"
+                ? run_program("/bin/sh", {"-c", rerun.arguments.at(1), vorlix_binary()}, m_directory.path())
+                : run_vorlix(rerun.arguments, m_directory.path());
         said = run.error;
         status = run.exit_status;
     }
@@ -177,12 +184,40 @@ INSTANTIATE_TEST_SUITE_P(
                   own(d / kJournal, kNobody);
               },
               kCommand, Expect::finished, ""},
+        // The original is moved away with its journal, and a copy that carries the
+        // attribute takes its name.
+        Rerun{"a copy made during the run", true,
+              [](const fs::path& d) {
+                  fs::rename(d / "DATA.BIN", d / "SUB" / "ORIG.BIN");
+                  fs::rename(d / kJournal, d / "SUB" / ".ORIG.BIN.vrlx-journal");
+                  const std::string moved = (d / "SUB" / ".ORIG.BIN.vrlx-journal").string();
+                  ASSERT_EQ(
+                      ::setxattr((d / "SUB" / "ORIG.BIN").c_str(), "user.vrlx-journal", moved.data(), moved.size(), 0),
+                      0);
+                  fs::copy_file(d / "SUB" / "ORIG.BIN", d / "DATA.BIN");
+                  ASSERT_EQ(::setxattr((d / "DATA.BIN").c_str(), "user.vrlx-journal", moved.data(), moved.size(), 0),
+                            0);
+              },
+              kCommand, Expect::refused, "This file is a copy made during the unfinished run recorded in "},
         Rerun{"vorlix -o from a file with an unfinished run",
               true,
               kNoSetup,
               {"encrypt", "--quiet", "--pen-file", "PENS", "-o", "OUT.BIN", "DATA.BIN"},
               Expect::refused,
               "has an unfinished in-place run, recorded in .DATA.BIN.vrlx-journal; finish it first"},
+        Rerun{"vorlix from standard input redirected from a file with an unfinished run",
+              true,
+              kNoSetup,
+              {"sh", "exec \"$0\" encrypt --quiet --pen-file PENS -o OUT.BIN - < DATA.BIN"},
+              Expect::refused,
+              "standard input: has an unfinished in-place run, recorded in "},
+        // Only the file's attribute leads there: the journal is not beside this name.
+        Rerun{"vorlix from standard input redirected from a hard link elsewhere",
+              true,
+              [](const fs::path& d) { fs::create_hard_link(d / "DATA.BIN", d / "SUB" / "HARD.BIN"); },
+              {"sh", "exec \"$0\" encrypt --quiet --pen-file PENS -o OUT.BIN - < SUB/HARD.BIN"},
+              Expect::refused,
+              "/.DATA.BIN.vrlx-journal; finish it first"},
         Rerun{"a byte flipped in each slot", true,
               [](const fs::path& d) {
                   flip_byte(d / kJournal, 100);
@@ -195,6 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
                   fs::permissions(d / kJournal, fs::perms::owner_read | fs::perms::owner_write);
               },
               kCommand, Expect::refused, "is damaged"},
+        // Within the first slot, but not what a crash leaves of a first record.
+        Rerun{"garbage shorter than a slot", false,
+              [](const fs::path& d) {
+                  write_file(d / "DATA.BIN", "data");
+                  write_file(d / kJournal, random_bytes(3000, 53));
+                  fs::permissions(d / kJournal, fs::perms::owner_read | fs::perms::owner_write);
+              },
+              kCommand, Expect::refused, "The journal .DATA.BIN.vrlx-journal is damaged"},
         Rerun{"a journal other users may write", true,
               [](const fs::path& d) { fs::permissions(d / kJournal, fs::perms::all); }, kCommand, Expect::refused,
               "The journal .DATA.BIN.vrlx-journal may be written by other users, so it is not trusted.\r\n"
@@ -251,6 +294,42 @@ TEST(JournalName, LongNameHasAJournalThatFits)
     EXPECT_EQ(run.exit_status, 0) << run.error;
     EXPECT_TRUE(read_file(directory / name) != original);
     EXPECT_EQ(entry_names(directory.path()), (std::vector<std::string>{name, "pens"}));
+}
+
+// The longest names get the hashed journal, and the same command finds it again after a stop.
+TEST(JournalName, LongNameStoppedIsFinishedByTheSameCommand)
+{
+    for (const std::size_t length : {242u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        const std::vector<std::string> arguments{"encrypt", "--in-place", "--quiet", "--pen-file", "pens", name};
+        const std::string original = random_bytes(kFileSize, 54);
+        ScratchDirectory reference;
+        write_file(reference / name, original);
+        write_file(reference / "pens", "1.5\n2.5\n3.5\n");
+        ASSERT_EQ(run_vorlix(arguments, reference.path()).exit_status, 0);
+
+        ScratchDirectory directory;
+        write_file(directory / name, original);
+        write_file(directory / "pens", "1.5\n2.5\n3.5\n");
+        const auto journal_there = [&] { return entry_names(directory.path()).size() > 2; };
+        RunningVorlix run(arguments, directory.path());
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!journal_there() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        run.signal(SIGTERM);
+        const VorlixResult stopped = run.finish();
+        if (stopped.exit_status == 0)
+            continue; // it ended before the signal came: nothing to finish
+        ASSERT_EQ(stopped.exit_status, 143) << stopped.error;
+        const std::vector<std::string> entries = entry_names(directory.path());
+        ASSERT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries.front().size(), std::string(".vrlx-journal-0123456789abcdef").size()) << entries.front();
+        const VorlixResult finished = run_vorlix(arguments, directory.path());
+        EXPECT_EQ(finished.exit_status, 0) << finished.error;
+        EXPECT_TRUE(read_file(directory / name) == read_file(reference / name));
+        EXPECT_EQ(entry_names(directory.path()), (std::vector<std::string>{name, "pens"}));
+    }
 }
 
 } // namespace

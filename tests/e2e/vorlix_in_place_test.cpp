@@ -40,6 +40,14 @@ std::string pen_file_text(std::vector<std::string> pens, bool reversed = false)
     return text;
 }
 
+// Until `path` is there, or a long while.
+void wait_for(const std::filesystem::path& path)
+{
+    const auto give_up = Clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(path) && Clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 struct Reference {
     std::string result;
     std::chrono::milliseconds duration;
@@ -78,9 +86,7 @@ protected:
             std::filesystem::remove(file(kJournal));
             RunningVorlix run(arguments, m_directory.path());
             // Once the journal is there the sweep has begun.
-            const auto give_up = Clock::now() + std::chrono::seconds(30);
-            while (!std::filesystem::exists(file(kJournal)) && Clock::now() < give_up)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            wait_for(file(kJournal));
             run.signal(SIGTERM);
             const VorlixResult stopped = run.finish();
             if (stopped.exit_status == 0 || read_file(file(kName)) == m_reference.result)
@@ -153,6 +159,51 @@ TEST_F(StoppedInPlace, TheLegacyToolFinishesWhatVorlixBegan)
     EXPECT_EQ(run_tool(VRLX_TEXT_TOOL, legacy, m_directory.path()).exit_status, 0);
     EXPECT_TRUE(read_file(file(kName)) == m_reference.result);
     EXPECT_EQ(entry_names(m_directory.path()), (std::vector<std::string>{kName, "pens"}));
+}
+
+// Ctrl-C does not stop a rewrite once begun: the file it lands in is finished and named done,
+// and only the next is left alone, so that a rerun of what is not done undoes nothing.
+TEST(InPlaceCtrlC, FinishesTheFileBegunAndNamesItDone)
+{
+    const std::string original = random_bytes(32u << 20, 43);
+    const std::vector<std::string> one{"encrypt", "--in-place", "--pen-file", "pens", "DATA.BIN"};
+    const std::string pens = pen_file_text(pen_words(10));
+    const Reference reference = reference_run(one, "DATA.BIN", original, pens);
+    ScratchDirectory directory;
+    write_file(directory / "DATA.BIN", original);
+    write_file(directory / "NEXT.BIN", original);
+    write_file(directory / "pens", pens);
+    RunningVorlix run({"encrypt", "--in-place", "--pen-file", "pens", "DATA.BIN", "NEXT.BIN"}, directory.path());
+    wait_for(directory / ".DATA.BIN.vrlx-journal");
+    run.signal(SIGINT);
+    const VorlixResult interrupted = run.finish();
+    EXPECT_NE(interrupted.exit_status, 0);
+    EXPECT_TRUE(read_file(directory / "DATA.BIN") == reference.result);
+    EXPECT_NE(interrupted.error.find("vorlix: done, leave it out of a rerun: DATA.BIN\n"), std::string::npos)
+        << interrupted.error;
+    EXPECT_NE(interrupted.error.find("vorlix: not done: NEXT.BIN\n"), std::string::npos) << interrupted.error;
+    EXPECT_TRUE(read_file(directory / "NEXT.BIN") == original);
+    EXPECT_EQ(entry_names(directory.path()), (std::vector<std::string>{"DATA.BIN", "NEXT.BIN", "pens"}));
+}
+
+// SIGTERM in the second file of a batch: the words that go with the stop must not send the
+// user to the same command line, which would undo the first file.
+TEST(InPlaceBatchStop, PointsToARerunOfOnlyTheInputsNotDone)
+{
+    ScratchDirectory directory;
+    write_file(directory / "FIRST.BIN", random_bytes(100000, 44));
+    write_file(directory / "DATA.BIN", random_bytes(32u << 20, 45));
+    write_file(directory / "pens", pen_file_text(pen_words(10)));
+    RunningVorlix run({"encrypt", "--in-place", "--pen-file", "pens", "FIRST.BIN", "DATA.BIN"}, directory.path());
+    wait_for(directory / ".DATA.BIN.vrlx-journal");
+    run.signal(SIGTERM);
+    const VorlixResult stopped = run.finish();
+    if (stopped.exit_status == 0)
+        GTEST_SKIP() << "the run ended before the signal came";
+    EXPECT_EQ(stopped.exit_status, 143) << stopped.error;
+    EXPECT_EQ(stopped.error,
+              "vorlix: DATA.BIN: interrupted; to finish, run the command again with only the inputs "
+              "not done\nvorlix: done, leave it out of a rerun: FIRST.BIN\nvorlix: not done: DATA.BIN\n");
 }
 
 } // namespace

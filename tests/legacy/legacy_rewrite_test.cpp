@@ -320,8 +320,8 @@ TEST_F(FileRewriteTest, JournalPastItsFirstSlotWithoutAWholeRecordIsRefused)
     const EngineRun refused = run_engine(disk, command_of(Cipher::binary, {5.0f}));
     EXPECT_EQ(refused.status, 70);
     expect_report_after(refused.output,
-                        "The journal .DATA.BIN.vrlx-journal is damaged: it holds no whole record, but a run had "
-                        "begun.\r\n"
+                        "The journal .DATA.BIN.vrlx-journal is damaged: it holds no usable record, but a run may "
+                        "have begun.\r\n"
                         "The file may be part rewritten; delete the journal only if the file is as it should be.\r\n",
                         "Permission denied");
     EXPECT_EQ(disk.contents(kDataPath), original);

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package and the tarball from a built tree, checks what the package holds,
+# Installs a built tree under a scratch prefix as the README does, builds the Debian package
+# and the tarball from it, uninstalls by the README's recipe, checks what the package holds,
 # unpacks it into a scratch root and runs the installed tools there, and has lintian judge it.
-# Usage: package_test.sh CPACK BUILD_DIR SCRATCH_DIR VORLIX_BUILT(0|1)
+# Usage: package_test.sh CMAKE CPACK BUILD_DIR SCRATCH_DIR VORLIX_BUILT(0|1)
 set -euo pipefail
-cpack=$1
-build=$2
-scratch=$3
-vorlix_built=$4
+cmake=$1
+cpack=$2
+build=$3
+scratch=$4
+vorlix_built=$5
 for tool in dpkg-deb dpkg dpkg-shlibdeps lintian man; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -15,11 +17,31 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
+
+# Install, package, uninstall, in that order: the package is built between the install and the
+# recipe that reads the install's list of files, and must leave that list alone. The build
+# tree's own list, from an install of the developer's, is put back at the end.
+manifest=$build/install_manifest.txt
+if [ -f "$manifest" ]; then cp -p "$manifest" "$scratch/manifest.saved"; fi
+restore_manifest() {
+  if [ -f "$scratch/manifest.saved" ]; then mv -f "$scratch/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
+}
+trap restore_manifest EXIT
+prefix=$scratch/prefix
+if ! "$cmake" --install "$build" --prefix "$prefix" --strip >"$scratch/install.log" 2>&1; then
+  cat "$scratch/install.log"
+  echo "FAIL: cmake --install"
+  exit 1
+fi
 if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$scratch/cpack" >"$scratch/cpack.log" 2>&1; then
   cat "$scratch/cpack.log"
   echo "FAIL: cpack"
   exit 1
 fi
+sed "s|^$prefix||" "$manifest" | sort >"$scratch/installed"
+xargs -d '\n' rm -f -- <"$manifest"
+left=$(find "$prefix" ! -type d)
+[ -z "$left" ] || fail "the uninstall recipe after building the package leaves: $left"
 debs=("$scratch"/cpack/*.deb)
 tarballs=("$scratch"/cpack/*.tar.gz)
 if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then echo "FAIL: no single .deb: ${debs[*]}"; exit 1; fi
@@ -38,6 +60,7 @@ expect /usr/share/man/man1/VRLX.1.gz
 expect /usr/share/man/man1/VRLXT.1.gz
 expect "/usr/share/man/man1/vrlx.1.gz -> VRLX.1.gz"
 expect "/usr/share/man/man1/vrlxt.1.gz -> VRLXT.1.gz"
+expect /usr/share/doc/vrlx/README.md
 expect /usr/share/doc/vrlx/VRLX.DOX
 expect /usr/share/doc/vrlx/SAMPLE.VRX
 expect /usr/share/doc/vrlx/copyright
@@ -51,6 +74,10 @@ else
     grep -qxF -- "$file" "$scratch/contents" && fail "the package holds $file without vorlix"
   done
 fi
+# The package and `cmake --install` put the same files in the same places.
+grep -v '/$' "$scratch/contents" | sed -e 's| -> .*||' -e 's|^/usr||' | sort >"$scratch/packed"
+diff "$scratch/installed" "$scratch/packed" >"$scratch/install_vs_package" ||
+  fail "cmake --install and the package differ: $(cat "$scratch/install_vs_package")"
 [ "$(dpkg-deb --field "$deb" Package)" = vrlx ] || fail "package name"
 [ "$(dpkg-deb --field "$deb" Section)" = utils ] || fail "section"
 dpkg-deb --field "$deb" Depends | grep -q 'libc6' || fail "no dependencies from dpkg-shlibdeps"

@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -40,6 +41,8 @@ std::vector<char*> argv_of(std::vector<std::string>& command)
 struct Signalling {
     int signal;
     std::chrono::milliseconds delay;
+    // When set, the delay is a polling interval and the signal waits until this holds.
+    std::function<bool()> ready;
 };
 
 // Sends the signal once the delay has passed, unless told first that the child has ended.
@@ -47,10 +50,13 @@ struct Signalling {
 class DelayedSignal {
 public:
     DelayedSignal(pid_t child, Signalling signalling)
-        : m_thread([this, child, signalling] {
+        : m_thread([this, child, signalling = std::move(signalling)] {
             std::unique_lock lock(m_mutex);
-            if (!m_ended.wait_for(lock, signalling.delay, [this] { return m_child_ended; }))
-                ::kill(child, signalling.signal);
+            do {
+                if (m_ended.wait_for(lock, signalling.delay, [this] { return m_child_ended; }))
+                    return;
+            } while (signalling.ready && !signalling.ready());
+            ::kill(child, signalling.signal);
         })
     {
     }
@@ -152,18 +158,36 @@ ToolResult run_tool(const std::string& program, const std::vector<std::string>& 
     return result;
 }
 
-ToolResult run_tool_signalled(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::filesystem::path& directory, int signal, std::chrono::milliseconds delay)
+namespace {
+
+ToolResult run_signalled(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory, Signalling signalling)
 {
     const Child child = start_child(program, arguments, directory, RunAs::current_user, Output::captured);
     ToolResult result;
     {
-        const DelayedSignal delayed(child.pid, Signalling{.signal = signal, .delay = delay});
+        const DelayedSignal delayed(child.pid, std::move(signalling));
         read_all(child.output, result.output);
         ::close(child.output);
     }
     wait_for(child.pid, result);
     return result;
+}
+
+} // namespace
+
+ToolResult run_tool_signalled(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::filesystem::path& directory, int signal, std::chrono::milliseconds delay)
+{
+    return run_signalled(program, arguments, directory, Signalling{.signal = signal, .delay = delay, .ready = {}});
+}
+
+ToolResult run_tool_signalled_when(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& directory, int signal, std::function<bool()> ready)
+{
+    return run_signalled(
+        program, arguments, directory,
+        Signalling{.signal = signal, .delay = std::chrono::milliseconds(1), .ready = std::move(ready)});
 }
 
 ToolResult run_tool_appending_to(const std::string& program, const std::vector<std::string>& arguments,

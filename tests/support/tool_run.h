@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ ToolResult run_tool(const std::string& program, const std::vector<std::string>& 
 // As run_tool, with `signal` sent to the tool once `delay` has passed, unless it has ended.
 ToolResult run_tool_signalled(const std::string& program, const std::vector<std::string>& arguments,
                               const std::filesystem::path& directory, int signal, std::chrono::milliseconds delay);
+
+// As run_tool, with `signal` sent to the tool as soon as `ready` holds (polled every
+// millisecond), unless it has ended first.
+ToolResult run_tool_signalled_when(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& directory, int signal, std::function<bool()> ready);
 
 enum class ErrorStream { captured, into_output };
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vrlx {
@@ -31,6 +32,15 @@ int descriptor_of(StandardStream stream)
 bool PosixStandardStreams::is_terminal(StandardStream stream)
 {
     return ::isatty(descriptor_of(stream)) == 1;
+}
+
+std::optional<StandardInputFile> PosixStandardStreams::input_file()
+{
+    struct stat status {};
+    if (::fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    // The kernel's link to the open file, which resolves to the name it has now.
+    return StandardInputFile{.handle = STDIN_FILENO, .path = "/dev/stdin"};
 }
 
 std::optional<int> PosixStandardStreams::error_columns()
