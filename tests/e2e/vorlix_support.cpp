@@ -100,7 +100,9 @@ VorlixResult run_program(const std::string& program, const std::vector<std::stri
             watched.push_back({err[0], POLLIN, 0});
         if (input_handle >= 0)
             watched.push_back({input_handle, POLLOUT, 0});
-        if (::poll(watched.data(), watched.size(), 60000) <= 0)
+        // A two-pen search under the sanitizers on two cores can be silent for minutes; the
+        // limit only keeps a hung run from holding the test forever.
+        if (::poll(watched.data(), watched.size(), 900000) <= 0)
             break;
         for (const auto& entry : watched) {
             if (entry.revents == 0)
