@@ -11,7 +11,8 @@
 #
 # BUILD_DIR defaults to build/release; WORK_DIR (default /var/tmp) needs 1 GiB free, on the
 # disk to be measured. ROUNDS (default 9) sets the rounds; MORE=1 adds other zone and stretch
-# sizes of the engine and other encryptors where installed. Uses only dd, /usr/bin/time,
+# sizes of the engine and other encryptors where installed. On a shared machine CORES binds
+# every run to those cores (as taskset -c takes them) and TWO_CORES names the two (default 0,1). Uses only dd, /usr/bin/time,
 # taskset and the tools compared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,7 +36,9 @@ cat BENCH.DAT >/dev/null
 
 ten_pens=(1.5 2.5 3.5 4.5 5.5 6.5 7.5 8.5 9.5 10.5)
 # Empty, or a taskset prefix that binds the floor and the subject alike.
-bound=()
+everywhere=()
+[[ -n ${CORES:-} ]] && everywhere=(taskset -c "$CORES")
+bound=("${everywhere[@]}")
 
 # Seconds of one run of "$@", its output discarded; its peak memory in KiB is left in rss.txt.
 seconds() {
@@ -91,12 +94,13 @@ echo
 echo "Ratio to dd if=F of=F bs=1M conv=notrunc,fsync, $rounds rounds (median, lowest..highest):"
 tools
 mib=$((1 << 20))
-measure "engine alone (no cipher), 1 pen" "$null_sweep" $((8 * mib)) $mib BENCH.DAT 1.5
+measure "engine alone (no cipher), 1 pen" "$null_sweep" $((16 * mib)) $mib BENCH.DAT 1.5
 echo
-echo "The same on two cores (taskset -c 0,1, the floor too):"
-bound=(taskset -c 0,1)
+two_cores=${TWO_CORES:-0,1}
+echo "The same on two cores (taskset -c $two_cores, the floor too):"
+bound=(taskset -c "$two_cores")
 tools
-bound=()
+bound=("${everywhere[@]}")
 
 if [[ ${MORE:-0} == 1 ]]; then
   echo
@@ -116,7 +120,7 @@ echo
 head -c 1024 /dev/urandom >SMALL.DAT
 runs=50
 start=$(date +%s.%N)
-for ((run = 0; run < runs; run++)); do "$vrlx" SMALL.DAT "${ten_pens[@]}" >/dev/null; done
+for ((run = 0; run < runs; run++)); do "${bound[@]}" "$vrlx" SMALL.DAT "${ten_pens[@]}" >/dev/null; done
 end=$(date +%s.%N)
 printf 'VRLX, 10 pens, 1 KiB file: %.2f ms a run (mean of %d, process start included)\n' \
   "$(awk -v start="$start" -v end="$end" -v runs="$runs" 'BEGIN { print (end - start) * 1000 / runs }')" "$runs"

@@ -7,7 +7,7 @@
 // ==============================
 //
 // Words. A sector is 512 bytes of the file from an offset that is a multiple of 512. A zone
-// is zone_size bytes (a multiple of 512, 8 MiB in VRLX and 4 MiB in VRLXT unless a test asks
+// is zone_size bytes (a multiple of 512, 16 MiB in VRLX and 12 MiB in VRLXT unless a test asks
 // for less; the last zone may be short), read and written a stretch (1 MiB) at a time. The
 // journal is a hidden file in the directory that really holds the data file (links resolved),
 // ".NAME.vrlx-journal" (or a fixed-length hashed name where that would not fit), made
@@ -35,7 +35,8 @@
 //   - R(k) after P(k) and after D(k - K): a record is written only once the zone K before
 //     its own is durable;
 //   - W(k) after R(k): no zone is written before its record is durable;
-//   - P(k) after W(k - 3): three zone buffers go round.
+//   - P(k) after W(k - 2): two zone buffers go round (a zone needs its buffer until its write
+//     returns, not until it is durable).
 // Threaded (the tools), each step has a thread: the preparer with two helpers that share a
 // zone's stretches (for the text cipher a first count of each stretch's key-drawing bytes gives
 // each its key index, so stretches are transformed apart), the journal writer, the data writer

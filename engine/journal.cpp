@@ -110,7 +110,8 @@ JournalContents read_journal(std::span<const std::uint8_t> start, std::uint64_t 
     if (records.empty() || !whole_window(records)) {
         // Only a later record reaches beyond the first slot; within it, bytes a crash could
         // not have left there are no cut first record, and may hide a durable one.
-        contents.damaged = !records.empty() || size > kSlotSize || !could_be_cut_first_record(start);
+        contents.window_incomplete = !records.empty();
+        contents.damaged = contents.window_incomplete || size > kSlotSize || !could_be_cut_first_record(start);
         return contents;
     }
     const auto needed = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(kWindow, records.back().sequence + 1));
@@ -236,6 +237,7 @@ Journal::Found Journal::look_at(const std::string& path, const CallSite& site)
         return Found::earlier_layout;
     }
     if (contents.damaged) {
+        m_window_incomplete = contents.window_incomplete;
         close_quietly();
         return Found::damaged;
     }

@@ -31,6 +31,8 @@ struct JournalContents {
     // without the ones before it that it needs: a record may have been durable, so the file
     // may be part rewritten.
     bool damaged = false;
+    // Damaged though it holds whole records: the latest lacks some of those before it.
+    bool window_incomplete = false;
     // A slot starts as a record of the earlier two-slot layout, which is not read.
     bool earlier_layout = false;
 };
@@ -84,6 +86,9 @@ public:
     std::uint32_t owner() const { return m_owner; }
     std::string owner_name() const;
     bool writable_by_others() const { return m_writable_by_others; }
+    // After look() found a damaged journal: whether it held whole records, only not all those
+    // before the latest that say where the run stood.
+    bool window_incomplete() const { return m_window_incomplete; }
     // Makes what look() found durable, since the run that wrote it may have ended before its
     // last record or the journal's directory entry reached the disk, and goes on from it.
     void adopt(CallSite site = CallSite::current());
@@ -126,6 +131,7 @@ private:
     bool m_created = false;
     std::uint32_t m_owner = 0;
     bool m_writable_by_others = false;
+    bool m_window_incomplete = false;
     std::vector<std::uint8_t> m_bytes;
 };
 

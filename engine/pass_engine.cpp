@@ -31,9 +31,11 @@ namespace {
 // Helpers of the thread that prepares: three threads then share a zone's reads, sums, ciphers
 // and digests, each several gigabytes a second, which keeps the preparing ahead of the disk.
 constexpr unsigned kHelpers = 2;
-// Zone buffers of a threaded sweep: one being prepared, one waiting for its record, one being
-// written.
-constexpr std::size_t kBuffers = 3;
+// Zone buffers of a threaded sweep: one being written while the next is prepared and recorded.
+// A zone needs its buffer only until its write returns, not until it is durable, so a third
+// buffer buys no overlap; the memory goes into larger zones instead, which halve the records
+// and data synchronisations per gigabyte (each costs a flush of the disk's cache).
+constexpr std::size_t kBuffers = 2;
 
 // One read per stretch of `bytes`, which start at `position`.
 void read_zone(DataFile& file, std::size_t stretch_size, std::uint64_t position, std::span<std::uint8_t> bytes)
@@ -237,6 +239,8 @@ SweepEnd PassEngine::Sweep::run_in_order()
 
 SweepEnd PassEngine::Sweep::run_threaded()
 {
+    // Outlives the stage threads, which are joined before it ends.
+    const BlockFile::Sharing sharing = m_engine.m_file.shared();
     std::mutex lock;
     std::condition_variable changed;
     std::uint64_t prepared = 0;
@@ -380,9 +384,9 @@ SweepEnd PassEngine::Sweep::run_threaded()
 
 SweepSizes threaded_sweep_sizes(CipherFormat format)
 {
-    SweepSizes sizes{.threaded = true};
+    SweepSizes sizes{.zone = kLargestZone, .threaded = true};
     if (format == CipherFormat::text)
-        sizes.zone = std::size_t{4} << 20;
+        sizes.zone = std::size_t{12} << 20;
     return sizes;
 }
 

@@ -26,8 +26,9 @@ class StretchTransform;
 // Both multiples of 512, the stretch no larger than the zone, the zone no larger than
 // kLargestZone. Measured on a warm 1 GiB file against an in-place copy (bench/sweep_bench.sh):
 // with kWindow zones in flight the disk stores one zone while the next are written, and a
-// zone of 8 MiB makes each wait and its record rare enough; a stretch of 1 MiB stays in the
-// processor's caches from its read to its write.
+// stretch of 1 MiB stays in the processor's caches from its read to its write. Each record and
+// each data synchronisation flushes the disk's cache, so the tools take zones as large as
+// their memory allows (threaded_sweep_sizes); 8 MiB zones cost about a tenth more time.
 struct SweepSizes {
     std::size_t zone = std::size_t{8} << 20; // what one journal record covers
     std::size_t stretch = std::size_t{1} << 20; // what one read or one write moves
@@ -37,8 +38,8 @@ struct SweepSizes {
     bool threaded = false;
 };
 
-// The sizes of a threaded sweep in the tools: zones of half the size for the text cipher, whose
-// two key tables take 32 MiB, so that three zones in flight keep a run under 50 MiB.
+// The sizes of a threaded sweep in the tools: zones of 16 MiB, 12 MiB for the text cipher, whose
+// two key tables take 32 MiB, so that the two zone buffers keep a run under 64 MiB.
 SweepSizes threaded_sweep_sizes(CipherFormat format);
 
 enum class SweepEnd { finished, interrupted };

@@ -69,12 +69,15 @@ void LegacyScreen::refused(JournalRefusal why, const Journal& journal)
         m_console.print_text("Its owner or root can finish the run it records, or delete it to give the run up.",
                              LineEnd::with);
         break;
-    case JournalRefusal::damaged:
-        m_console.print_text(
-            "The journal " + name + " is damaged: it holds no usable record, but a run may have begun.", LineEnd::with);
+    case JournalRefusal::damaged: {
+        const char* why = journal.window_incomplete()
+                              ? " is damaged: records before its latest are missing, so where the run stood is unknown."
+                              : " is damaged: it holds no usable record, but a run may have begun.";
+        m_console.print_text("The journal " + name + why, LineEnd::with);
         m_console.print_text("The file may be part rewritten; delete the journal only if the file is as it should be.",
                              LineEnd::with);
         break;
+    }
     case JournalRefusal::unbound:
         m_console.print_text("This file has other names (hard links), and its file system keeps no extended attributes",
                              LineEnd::with);

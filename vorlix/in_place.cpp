@@ -73,11 +73,14 @@ public:
                                     ", not to this file's owner or to you; its owner or root can finish the run it "
                                     "records, or delete it to give the run up");
         case JournalRefusal::damaged:
-            throw VorlixFailure(
-                kFailurePermissionDenied, m_path,
-                "the journal " + name +
-                    " is damaged: it holds no usable record, but a run may have begun, so the file may be "
-                    "part rewritten; delete it only if the file is as it should be");
+            throw VorlixFailure(kFailurePermissionDenied, m_path,
+                                "the journal " + name +
+                                    (journal.window_incomplete()
+                                         ? " is damaged: records before its latest are missing, so where the run "
+                                           "stood is unknown and the file may be part rewritten"
+                                         : " is damaged: it holds no usable record, but a run may have begun, so the "
+                                           "file may be part rewritten") +
+                                    "; delete it only if the file is as it should be");
         case JournalRefusal::unbound:
             throw VorlixFailure(kFailurePermissionDenied, m_path,
                                 "has other names (hard links), and its file system keeps no extended attributes to "

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace vrlx {
 
@@ -274,17 +275,39 @@ FileError BlockFile::synchronise_and_close(const OpenFile& file) noexcept
     return error;
 }
 
+void BlockFile::close_after_disk_full(int number) noexcept
+{
+    if (const auto found = m_files.find(number); found != m_files.end()) {
+        synchronise_and_close(found->second);
+        m_files.erase(found);
+    }
+}
+
 void BlockFile::fail_transfer(int number, FileError error, const CallSite& site)
 {
     const int failure = failure_for_error(error, FileOperation::transfer);
     // The file is closed and its number freed before a full disk is reported.
     if (failure == kFailureDiskFull) {
-        if (const auto found = m_files.find(number); found != m_files.end()) {
-            synchronise_and_close(found->second);
-            m_files.erase(found);
+        if (m_shared) {
+            const std::lock_guard held(m_closing_lock);
+            m_closing.push_back(number);
+        } else {
+            close_after_disk_full(number);
         }
     }
     throw RunTimeFailure(failure, site);
+}
+
+BlockFile::Sharing::Sharing(BlockFile& files) : m_files(files)
+{
+    m_files.m_shared = true;
+}
+
+BlockFile::Sharing::~Sharing()
+{
+    m_files.m_shared = false;
+    for (const int number : std::exchange(m_files.m_closing, {}))
+        m_files.close_after_disk_full(number);
 }
 
 } // namespace vrlx

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vrlx {
 
@@ -75,6 +77,19 @@ public:
     // False when open_binary fell back to read-only access, so the first write will fail.
     bool writable(int number, CallSite site = CallSite::current());
 
+    // While it lives, threads may read, write and synchronise the open files at once: a full
+    // disk then closes its file only when the sharing ends, not under the other threads.
+    class Sharing {
+    public:
+        explicit Sharing(BlockFile& files);
+        ~Sharing();
+        Sharing(const Sharing&) = delete;
+        Sharing& operator=(const Sharing&) = delete;
+
+    private:
+        BlockFile& m_files;
+    };
+
 private:
     enum class Written { no, yes };
 
@@ -100,10 +115,14 @@ private:
     OpenFile open_narrowing(const std::string& path, int missing_failure, const CallSite& site);
 
     FileError synchronise_and_close(const OpenFile& file) noexcept;
+    void close_after_disk_full(int number) noexcept;
     [[noreturn]] void fail_transfer(int number, FileError error, const CallSite& site);
 
     FileSystem& m_file_system;
     std::map<int, OpenFile> m_files;
+    bool m_shared = false;
+    std::mutex m_closing_lock;
+    std::vector<int> m_closing; // files a full disk closes once the sharing ends
 };
 
 } // namespace vrlx

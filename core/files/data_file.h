@@ -37,6 +37,8 @@ public:
     }
     void synchronise(CallSite site = CallSite::current()) { m_files.synchronise(m_number, site); }
     void make_durable(CallSite site = CallSite::current()) { m_files.make_durable(m_number, site); }
+    // For the threads of one sweep, which use the file at once while it lives.
+    [[nodiscard]] BlockFile::Sharing shared() { return BlockFile::Sharing(m_files); }
 
 private:
     static std::int64_t position_of(std::uint64_t offset) { return static_cast<std::int64_t>(offset) + 1; }

@@ -30,10 +30,10 @@ using Clock = std::chrono::steady_clock;
 // sanitizers, which make the ciphers many times slower and check memory rather than timing, a
 // smaller file of three zones and fewer pens do.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kLongFile = 24u << 20;
+constexpr std::size_t kLongFile = 48u << 20;
 constexpr int kLongRunPens = 3;
 #else
-constexpr std::size_t kLongFile = 64u << 20;
+constexpr std::size_t kLongFile = 128u << 20;
 constexpr int kLongRunPens = 10;
 #endif
 const std::string kJournal = ".DATA.BIN.vrlx-journal";

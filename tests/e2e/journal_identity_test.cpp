@@ -26,9 +26,9 @@ using namespace vrlx::testing;
 namespace fs = std::filesystem;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kFileSize = 24u << 20;
+constexpr std::size_t kFileSize = 80u << 20;
 #else
-constexpr std::size_t kFileSize = 48u << 20;
+constexpr std::size_t kFileSize = 96u << 20;
 #endif
 constexpr int kNobody = 65534;
 // Where the second record starts: a journal this long has held a durable record.

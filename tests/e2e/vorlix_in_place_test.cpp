@@ -101,7 +101,7 @@ protected:
     }
 
     ScratchDirectory m_directory;
-    const std::string m_original = random_bytes(32u << 20, 42);
+    const std::string m_original = random_bytes(64u << 20, 42);
     Reference m_reference;
 };
 

@@ -103,26 +103,28 @@ TEST(JournalContents, LatestWholeRecordInItsOwnSlotWithItsWindowOrDamagedPastThe
             records.emplace_back(record_numbered(sequence), slot_offset(sequence));
         return journal_of(records, all_slots);
     };
+    enum class Damage { none, no_whole_record, incomplete_window };
     struct Case {
         const char* what;
         Bytes journal;
         std::optional<std::uint64_t> latest;
         std::size_t window;
-        bool damaged;
+        Damage damage;
     };
     const Case cases[] = {
-        {"fresh", {}, std::nullopt, 0, false},
-        {"the first record", journal_of({{record_numbered(0), 0}}, one_record), 0, 1, false},
-        {"the first record cut by a crash", Bytes(one_record, 0), std::nullopt, 0, false},
-        {"two records", in_own_slots({0, 1}), 1, 2, false},
-        {"four records, the window the last three", in_own_slots({0, 1, 2, 3}), 3, 3, false},
-        {"the fifth over the first", in_own_slots({4, 1, 2, 3}), 4, 3, false},
-        {"the latest torn, over the record the window had left", in_own_slots({4, 5, 3}), 5, 3, false},
-        {"a record of the window lost", in_own_slots({4, 1, 3}), std::nullopt, 0, true},
-        {"all damaged", Bytes(all_slots, 0x5A), std::nullopt, 0, true},
-        {"a record in another record's slot", journal_of({{record_numbered(1), 0}}, one_record), std::nullopt, 0, true},
+        {"fresh", {}, std::nullopt, 0, Damage::none},
+        {"the first record", journal_of({{record_numbered(0), 0}}, one_record), 0, 1, Damage::none},
+        {"the first record cut by a crash", Bytes(one_record, 0), std::nullopt, 0, Damage::none},
+        {"two records", in_own_slots({0, 1}), 1, 2, Damage::none},
+        {"four records, the window the last three", in_own_slots({0, 1, 2, 3}), 3, 3, Damage::none},
+        {"the fifth over the first", in_own_slots({4, 1, 2, 3}), 4, 3, Damage::none},
+        {"the latest torn, over the record the window had left", in_own_slots({4, 5, 3}), 5, 3, Damage::none},
+        {"a record of the window lost", in_own_slots({4, 1, 3}), std::nullopt, 0, Damage::incomplete_window},
+        {"all damaged", Bytes(all_slots, 0x5A), std::nullopt, 0, Damage::no_whole_record},
+        {"a record in another record's slot", journal_of({{record_numbered(1), 0}}, one_record), std::nullopt, 0,
+         Damage::no_whole_record},
         {"the only record in the wrong slot past the first", journal_of({{record_numbered(0), kSlotSize}}, all_slots),
-         std::nullopt, 0, true},
+         std::nullopt, 0, Damage::no_whole_record},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,7 +134,8 @@ TEST(JournalContents, LatestWholeRecordInItsOwnSlotWithItsWindowOrDamagedPastThe
             EXPECT_EQ(contents.latest->sequence, *c.latest);
         }
         EXPECT_EQ(contents.window.size(), c.window);
-        EXPECT_EQ(contents.damaged, c.damaged);
+        EXPECT_EQ(contents.damaged, c.damage != Damage::none);
+        EXPECT_EQ(contents.window_incomplete, c.damage == Damage::incomplete_window);
     }
 }
 

@@ -295,8 +295,8 @@ TEST_F(FileRewriteTest, JournalMissingARecordOfItsWindowIsRefused)
     const EngineRun refused = run_engine(disk, command);
     expect_refused_leaving(
         refused,
-        "The journal .DATA.BIN.vrlx-journal is damaged: it holds no usable record, but a run may "
-        "have begun.\r\n"
+        "The journal .DATA.BIN.vrlx-journal is damaged: records before its latest are missing, so where the run "
+        "stood is unknown.\r\n"
         "The file may be part rewritten; delete the journal only if the file is as it should be.\r\n",
         disk, file, journal);
 }

@@ -1,4 +1,5 @@
 // The whole program over fakes: what reaches the files, the streams and the exit status.
+#include "engine/journal_record.h"
 #include "tests/support/random_bytes.h"
 #include "tests/vorlix/fake_host.h"
 
@@ -129,6 +130,38 @@ TEST(VorlixRun, RewritesInPlaceUnderTheHostName)
                         "./my long lower-case name.data"}),
               1);
     EXPECT_EQ(host.files.contents("my long lower-case name.data"), before);
+}
+
+// A whole latest record whose window lost the records before it: the journal is refused in
+// words that say so, not as one with no record at all, and nothing is written.
+TEST(VorlixRun, AJournalMissingRecordsBeforeItsLatestIsRefusedAsSuch)
+{
+    FakeHost host;
+    const Bytes plain = random_bytes(8000, 4);
+    host.files.add_file("data", plain);
+    host.files.add_file("pens", bytes_of("8\n"));
+    JournalRecord latest;
+    latest.sequence = 2;
+    latest.tool = "VRLX";
+    latest.length = plain.size();
+    latest.zone_size = 1024;
+    latest.stretch_size = 512;
+    latest.window = kWindow;
+    latest.position = 2048;
+    latest.old_sums = {1, 2};
+    Bytes record;
+    encode_record(latest, record);
+    Bytes journal(slot_offset(2), 0);
+    journal.insert(journal.end(), record.begin(), record.end());
+    host.files.add_file("/work/.data.vrlx-journal", journal);
+
+    EXPECT_EQ(host.run({"encrypt", "--in-place", "--pen-file", "pens", "data"}), 1);
+    EXPECT_EQ(host.streams.error,
+              "vorlix: data: the journal .data.vrlx-journal is damaged: records before its latest are missing, so "
+              "where the run stood is unknown and the file may be part rewritten; delete it only if the file is as "
+              "it should be\n");
+    EXPECT_EQ(host.files.contents("data"), plain);
+    EXPECT_EQ(host.files.contents("/work/.data.vrlx-journal"), journal);
 }
 
 TEST(VorlixRun, UsageErrorsEndWithStatusTwo)
