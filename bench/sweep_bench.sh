@@ -94,7 +94,7 @@ echo
 echo "Ratio to dd if=F of=F bs=1M conv=notrunc,fsync, $rounds rounds (median, lowest..highest):"
 tools
 mib=$((1 << 20))
-measure "engine alone (no cipher), 1 pen" "$null_sweep" $((16 * mib)) $mib BENCH.DAT 1.5
+measure "engine alone (no cipher), 1 pen" "$null_sweep" $((64 * mib)) $mib BENCH.DAT 1.5
 echo
 two_cores=${TWO_CORES:-0,1}
 echo "The same on two cores (taskset -c $two_cores, the floor too):"
@@ -104,7 +104,7 @@ bound=("${everywhere[@]}")
 
 if [[ ${MORE:-0} == 1 ]]; then
   echo
-  for sizes in "1 1" "4 4" "4 1" "16 1" "16 4" "16 16"; do
+  for sizes in "1 1" "4 1" "16 1" "16 4" "32 1" "64 1" "64 4"; do
     read -r zone stretch <<<"$sizes"
     measure "engine alone, zone $zone, stretch $stretch MiB" "$null_sweep" $((zone * mib)) $((stretch * mib)) \
       BENCH.DAT 1.5

@@ -19,5 +19,5 @@ int main(int argc, char** argv)
     vrlx::Platform platform{vrlx::take_arguments_hiding_words_after(argc, argv, kShownWords), file_system, terminal,
                             process.termination()};
     // The sweep spreads over threads here only: tests run it on fakes that are not thread-safe.
-    return vrlx::run_binary_tool(platform, vrlx::threaded_sweep_sizes(vrlx::CipherFormat::binary));
+    return vrlx::run_binary_tool(platform, vrlx::threaded_sweep_sizes());
 }

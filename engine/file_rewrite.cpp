@@ -39,7 +39,7 @@ SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile
     run.mode = kind.mode();
     run.file = data.identity();
     run.length = data.length();
-    run.zone_size = sizes.zone;
+    run.zone_size = sizes.zone_for(run.length);
     run.stretch_size = sizes.stretch;
 
     Journal journal(file_system, data.host_path(), data.host_handle());

@@ -35,8 +35,9 @@
 //   - R(k) after P(k) and after D(k - K): a record is written only once the zone K before
 //     its own is durable;
 //   - W(k) after R(k): no zone is written before its record is durable;
-//   - P(k) after W(k - 2): two zone buffers go round (a zone needs its buffer until its write
-//     returns, not until it is durable).
+//   - P(k) after W(k - 4): what P keeps of a zone is kept for four zones, so that a record
+//     can be ready, and its journal synchronisation done, while the zones before it are
+//     still being written (a synchronisation waits for the disk to store what is in flight).
 // Threaded (the tools), each step has a thread: the preparer with two helpers that share a
 // zone's stretches (for the text cipher a first count of each stretch's key-drawing bytes gives
 // each its key index, so stretches are transformed apart), the journal writer, the data writer
@@ -64,8 +65,9 @@
 // writable by nobody else ("untrusted"). Each slot is read; a record counts only if its magic
 // and checksum (the last word, over all bytes before it) are right, its fields consistent
 // (zone and stretch sizes, K, offset a multiple of the zone size and inside the file, one sum
-// per sector) and it sits in the slot its sequence chooses. A slot of the earlier two-slot
-// layout (magic "VRLXJNL1") refuses the run with a message of its own; it is never read. With
+// per sector) and it sits in the slot its sequence chooses. A journal of an earlier layout (a
+// slot of kEarlierSlotSize bytes starting "VRLXJNL1", two slots, or "VRLXJNL2", four slots of
+// zones up to 16 MiB) refuses the run with a message of its own; it is never read. With
 // no record, a journal that reaches past the first slot held a durable record once and is
 // refused ("damaged"); a shorter one is removed only if a crash could have cut it from a first
 // record, before the file was touched: each sector as written or zero, the file ending at a
@@ -85,8 +87,9 @@
 //     each zone starts at the key index the one before ends at.
 // The journal and its directory are synchronised again before anything is written ("adopt"),
 // since the stopped run may have died before its last record reached the disk. The sweep then
-// writes the window's zones, makes them durable and goes on from zone e + 1 as above, in the
-// zone and stretch sizes the records give, its records numbered on from e + 1.
+// finishes the window's zones again the same way, a stretch at a time, writing each only if
+// it has the digest the check found, makes them durable and goes on from zone e + 1 as above,
+// in the zone and stretch sizes the records give, its records numbered on from e + 1.
 //
 // What it trusts. Bytes before zone e - K and after zone e are not read back: the lock and the
 // identity and length checks stand for them. A rewritten sector whose 64-bit checksum equals
@@ -106,7 +109,7 @@
 // number of sectors in the zone; checked against the encoder at compile time):
 //
 //   offset      size  field
-//   0           8     magic "VRLXJNL2"
+//   0           8     magic "VRLXJNL3"
 //   8           8     sequence, from 0
 //   16          8     tool word, "VRLX" or "VRLXT", zero-padded
 //   24          8     mode word, "", "E" or "D", zero-padded

@@ -89,16 +89,16 @@ bool whole_window(const std::vector<JournalRecord>& sorted)
 JournalContents read_journal(std::span<const std::uint8_t> start, std::uint64_t size)
 {
     JournalContents contents;
+    if (holds_earlier_layout(start)) {
+        contents.earlier_layout = true;
+        return contents;
+    }
     std::vector<JournalRecord> records;
     for (std::uint64_t index = 0; index < kJournalSlots; ++index) {
         const std::uint64_t offset = slot_offset(index);
         if (offset >= start.size())
             break;
         const auto slot = start.subspan(offset, std::min<std::uint64_t>(kSlotSize, start.size() - offset));
-        if (holds_earlier_layout(slot)) {
-            contents.earlier_layout = true;
-            return contents;
-        }
         auto record = decode_record(slot);
         // A record always goes to the slot its number chooses; one elsewhere was not written
         // by a run.

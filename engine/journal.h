@@ -33,7 +33,7 @@ struct JournalContents {
     bool damaged = false;
     // Damaged though it holds whole records: the latest lacks some of those before it.
     bool window_incomplete = false;
-    // A slot starts as a record of the earlier two-slot layout, which is not read.
+    // A slot of an earlier layout starts as one of its records; such a journal is not read.
     bool earlier_layout = false;
 };
 JournalContents read_journal(std::span<const std::uint8_t> start, std::uint64_t size);
@@ -69,7 +69,7 @@ public:
         unusable, // cannot be opened or read as a journal (a link, a directory)
         untrusted, // another user's, or one that others may write
         damaged, // no whole record, though one was durable once, or an incomplete window
-        earlier_layout, // left by a build that wrote the earlier layout, which this one does not read
+        earlier_layout, // left by a build that wrote an earlier layout, which this one does not read
         record,
         // none beside the file, which names one whose run is on another file: a copy made
         // while that run was unfinished, so perhaps part rewritten

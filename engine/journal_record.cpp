@@ -10,9 +10,11 @@ namespace vrlx {
 
 namespace {
 
-constexpr std::string_view kMagic = "VRLXJNL2";
-// Two slots, one zone in flight, and the digest of a zone over its bytes.
-constexpr std::string_view kEarlierMagic = "VRLXJNL1";
+constexpr std::string_view kMagic = "VRLXJNL3";
+// Two slots, one zone in flight, and the digest of a zone over its bytes; then four slots and
+// zones of at most 16 MiB.
+constexpr std::array<std::string_view, 2> kEarlierMagics = {"VRLXJNL1", "VRLXJNL2"};
+constexpr std::size_t kEarlierSlots = 4;
 
 // Into bytes sized beforehand, so that a record of thousands of sums is one pass of stores.
 class Writer {
@@ -127,11 +129,20 @@ std::uint64_t zone_digest_of(std::span<const std::uint8_t> zone, std::size_t str
     return zone_digest_of(digests);
 }
 
-bool holds_earlier_layout(std::span<const std::uint8_t> slot)
+bool holds_earlier_layout(std::span<const std::uint8_t> journal)
 {
-    return slot.size() >= kEarlierMagic.size() &&
-           std::equal(kEarlierMagic.begin(), kEarlierMagic.end(), slot.begin(),
-                      [](char letter, std::uint8_t byte) { return static_cast<std::uint8_t>(letter) == byte; });
+    const auto starts_with = [](std::span<const std::uint8_t> bytes, std::string_view magic) {
+        return bytes.size() >= magic.size() &&
+               std::equal(magic.begin(), magic.end(), bytes.begin(),
+                          [](char letter, std::uint8_t byte) { return static_cast<std::uint8_t>(letter) == byte; });
+    };
+    for (std::size_t slot = 0; slot < kEarlierSlots && slot * kEarlierSlotSize < journal.size(); ++slot) {
+        const auto bytes = journal.subspan(slot * kEarlierSlotSize);
+        if (std::any_of(kEarlierMagics.begin(), kEarlierMagics.end(),
+                        [&](std::string_view magic) { return starts_with(bytes, magic); }))
+            return true;
+    }
+    return false;
 }
 
 std::uint64_t zone_length(const JournalRecord& record)

@@ -20,7 +20,7 @@
 namespace vrlx {
 
 // The largest zone a journal may name, which bounds a record and so a slot.
-inline constexpr std::size_t kLargestZone = std::size_t{16} << 20;
+inline constexpr std::size_t kLargestZone = std::size_t{64} << 20;
 // The zones a run has in flight: the record of a zone is written once the zone kWindow before
 // it is durable, and the zone once its record is.
 inline constexpr std::uint64_t kWindow = 3;
@@ -78,8 +78,10 @@ std::optional<JournalRecord> decode_record(std::span<const std::uint8_t> slot);
 // sector written whole or not at all, into a fresh file), so its first one either zero or
 // missing, or starting with the header a first record has.
 bool could_be_cut_first_record(std::span<const std::uint8_t> journal);
-// True when `slot` starts as a record of the journal's earlier layout, which this build does
-// not read.
-bool holds_earlier_layout(std::span<const std::uint8_t> slot);
+// The slots of the layouts before this one, each with room for a zone of 16 MiB.
+inline constexpr std::size_t kEarlierSlotSize = 266240;
+// True when `journal`, the start of a journal, holds a record of an earlier layout in one of
+// that layout's slots: such a journal is never read by this build.
+bool holds_earlier_layout(std::span<const std::uint8_t> journal);
 
 } // namespace vrlx

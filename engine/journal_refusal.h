@@ -22,7 +22,7 @@ JournalMismatch mismatch_between(const JournalRecord& found, const JournalRecord
 // unusable: not a journal at all; untrusted: another user's, or one others may write;
 // damaged: no whole record, though one was durable once; unbound: the file has other names
 // and its file system cannot lead them to the journal; earlier_layout: left by a build that
-// wrote the earlier two-slot layout, which this one does not read; copied: the file names the
+// wrote an earlier layout, which this one does not read; copied: the file names the
 // journal of another file's unfinished run.
 enum class JournalRefusal { other_run, other_file, unusable, untrusted, damaged, unbound, earlier_layout, copied };
 

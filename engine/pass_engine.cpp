@@ -1,9 +1,10 @@
 // The sweep in stages: prepare a zone (read it, take its old sector sums, transform it for
-// every pass, digest it as rewritten), record it, write it, make it durable. On one thread the
-// stages come in one fixed order; threaded, each stage has a thread of its own and a stage
-// waits only for what the crash argument needs: a record for the zone kWindow before its own
-// to be durable, a write for its zone's record to be durable, and the preparing of a zone for
-// the buffer it goes into to be written.
+// every pass, digest it as rewritten), record it, write it (read and transformed again, each
+// stretch checked against its digest), make it durable. On one thread the stages come in one
+// fixed order; threaded, each stage has a thread of its own and a stage waits only for what the
+// crash argument needs: a record for the zone kWindow before its own to be durable, a write
+// for its zone's record to be durable, and the preparing of a zone for the one kZonesKept
+// before it to be written.
 #include "engine/pass_engine.h"
 
 #include "ciphers/stretch_transform.h"
@@ -12,6 +13,7 @@
 #include "core/platform/interruption.h"
 #include "engine/checksums.h"
 #include "engine/journal.h"
+#include "engine/stretch_buffer.h"
 #include "engine/sweep_helpers.h"
 
 #include <algorithm>
@@ -31,19 +33,63 @@ namespace {
 // Helpers of the thread that prepares: three threads then share a zone's reads, sums, ciphers
 // and digests, each several gigabytes a second, which keeps the preparing ahead of the disk.
 constexpr unsigned kHelpers = 2;
-// Zone buffers of a threaded sweep: one being written while the next is prepared and recorded.
-// A zone needs its buffer only until its write returns, not until it is durable, so a third
-// buffer buys no overlap; the memory goes into larger zones instead, which halve the records
-// and data synchronisations per gigabyte (each costs a flush of the disk's cache).
-constexpr std::size_t kBuffers = 2;
+// Zones whose sums and digests a threaded sweep keeps, from a zone's preparing to its write: a
+// few mebibytes each, since a zone's bytes are not kept (its write reads them again from the
+// host's cache). With four, a record and its journal synchronisation, which waits for the disk
+// to store what is in flight, are done while the zones before it are still being written.
+constexpr std::size_t kZonesKept = 4;
 
-// One read per stretch of `bytes`, which start at `position`.
-void read_zone(DataFile& file, std::size_t stretch_size, std::uint64_t position, std::span<std::uint8_t> bytes)
+// The piece of `scratch` that stretch `number` of a zone of `size` bytes fills.
+std::span<std::uint8_t> stretch_of(StretchBuffer& scratch, std::uint64_t size, std::size_t stretch, std::size_t number)
 {
-    for (std::size_t begin = 0; begin < bytes.size(); begin += stretch_size) {
-        const auto stretch = bytes.subspan(begin, std::min(stretch_size, bytes.size() - begin));
-        file.read_existing(position + begin, stretch);
+    return scratch.first(static_cast<std::size_t>(std::min<std::uint64_t>(stretch, size - number * stretch)));
+}
+
+std::size_t stretches_in(std::uint64_t size, std::size_t stretch)
+{
+    return static_cast<std::size_t>((size + stretch - 1) / stretch);
+}
+
+// The zone digest of `size` bytes at `position` as the file holds them, a stretch at a time.
+std::uint64_t digest_in_file(DataFile& file, std::size_t stretch, std::uint64_t position, std::uint64_t size,
+                             StretchBuffer& scratch)
+{
+    std::vector<std::uint64_t> digests(stretches_in(size, stretch));
+    for (std::size_t number = 0; number < digests.size(); ++number) {
+        const auto bytes = stretch_of(scratch, size, stretch, number);
+        file.read_existing(position + number * stretch, bytes);
+        digests[number] = digest_of(bytes);
     }
+    return zone_digest_of(digests);
+}
+
+// Reads a zone of a stopped run's window a stretch at a time and finishes it in `scratch`: a
+// sector whose checksum is still the old one is transformed, any other was rewritten before
+// the stop and keeps its bytes (only its key values are counted, by transforming a copy).
+// Each stretch so finished goes to done(number, position, bytes, digest); the key index after
+// the zone is left in zone.key_after.
+template <class Done>
+void finish_window_zone(DataFile& file, std::size_t stretch, SweepZone& zone, StretchTransform& transform,
+                        StretchBuffer& scratch, Done done)
+{
+    std::uint64_t key_index = zone.key_index;
+    std::array<std::uint8_t, kSectorSize> copy;
+    for (std::size_t number = 0; number < stretches_in(zone.size, stretch); ++number) {
+        const std::uint64_t position = zone.position + number * stretch;
+        const auto bytes = stretch_of(scratch, zone.size, stretch, number);
+        file.read_existing(position, bytes);
+        for (std::size_t begin = 0; begin < bytes.size(); begin += kSectorSize) {
+            const auto sector = bytes.subspan(begin, std::min(kSectorSize, bytes.size() - begin));
+            const auto scratch_sector = std::span(copy).first(sector.size());
+            std::copy(sector.begin(), sector.end(), scratch_sector.begin());
+            const std::uint64_t after = transform.transform(scratch_sector, key_index);
+            if (digest_of(sector) == zone.old_sums[(number * stretch + begin) / kSectorSize])
+                std::copy(scratch_sector.begin(), scratch_sector.end(), sector.begin());
+            key_index = after;
+        }
+        done(number, position, bytes, digest_of(bytes));
+    }
+    zone.key_after = key_index;
 }
 
 } // namespace
@@ -59,10 +105,13 @@ public:
         , m_zones_left((length - engine.m_start_position + engine.m_sizes.zone - 1) / engine.m_sizes.zone)
         , m_next_key(engine.m_start_key_index)
         , m_helpers(engine.m_sizes.threaded && m_zones_left > 1 ? kHelpers : 0)
-        , m_zones(m_helpers.alone() ? 1 : kBuffers)
+        , m_zones(m_helpers.alone() ? 1 : kZonesKept)
+        , m_write_scratch(engine.m_sizes.stretch)
     {
         m_digests = engine.m_start_digests;
         m_digests.resize(kWindow + m_zones_left);
+        for (std::size_t worker = 0; worker < m_helpers.workers(); ++worker)
+            m_scratch.emplace_back(engine.m_sizes.stretch);
     }
 
     SweepEnd run() { return m_helpers.alone() ? run_in_order() : run_threaded(); }
@@ -103,8 +152,8 @@ private:
     std::vector<SweepZone> m_zones;
     // As rewritten: kWindow zones before the start, then every zone of the sweep.
     std::vector<std::uint64_t> m_digests;
-    std::vector<std::uint64_t> m_stretch_keys;
-    std::vector<std::uint64_t> m_stretch_digests;
+    std::vector<StretchBuffer> m_scratch; // one for each worker of the preparer
+    StretchBuffer m_write_scratch;
 };
 
 void PassEngine::Sweep::prepare(std::uint64_t index)
@@ -114,67 +163,67 @@ void PassEngine::Sweep::prepare(std::uint64_t index)
     ready.position = m_engine.m_start_position + index * m_engine.m_sizes.zone;
     ready.size = std::min<std::uint64_t>(m_engine.m_sizes.zone, m_length - ready.position);
     ready.key_index = m_next_key;
-    ready.bytes = m_engine.buffer(index % m_zones.size(), ready.size);
     const bool sums = journalled();
+    const std::size_t stretches = stretches_in(ready.size, stretch);
+    ready.stretch_keys.resize(stretches);
+    ready.stretch_digests.resize(sums ? stretches : 0);
     if (sums)
         ready.old_sums.resize(sectors_in(ready.size));
-    const std::size_t stretches = (ready.size + stretch - 1) / stretch;
-    m_stretch_keys.resize(stretches);
-    m_stretch_digests.resize(stretches);
 
-    const auto piece = [&](std::size_t number) {
-        return ready.bytes.subspan(number * stretch, std::min<std::size_t>(stretch, ready.size - number * stretch));
-    };
-    const auto read = [&](std::size_t number) {
-        const auto bytes = piece(number);
+    const auto read = [&](std::size_t number, std::size_t worker) {
+        const auto bytes = stretch_of(m_scratch[worker], ready.size, stretch, number);
         m_engine.m_file.read_existing(ready.position + number * stretch, bytes);
+        return bytes;
+    };
+    const auto read_summed = [&](std::size_t number, std::size_t worker) {
+        const auto bytes = read(number, worker);
         if (sums)
             sector_sums(bytes,
                         std::span(ready.old_sums).subspan(number * stretch / kSectorSize, sectors_in(bytes.size())));
+        return bytes;
     };
-    const auto rewrite = [&](std::size_t number) {
-        const auto bytes = piece(number);
-        const std::uint64_t after = m_transform.transform(bytes, m_stretch_keys[number]);
-        if (sums)
-            m_stretch_digests[number] = digest_of(bytes);
+    // Only for the digest: the write transforms the stretch again.
+    const auto digest = [&](std::size_t number, std::span<std::uint8_t> bytes) {
+        const std::uint64_t after = m_transform.transform(bytes, ready.stretch_keys[number]);
+        ready.stretch_digests[number] = digest_of(bytes);
         return after;
     };
 
     if (m_transform.key_per_byte()) {
-        // Each stretch knows its key index at once: read, sum, transform and digest it while it
-        // is in the caches.
         for (std::size_t number = 0; number < stretches; ++number)
-            m_stretch_keys[number] = ready.key_index + number * stretch;
-        m_helpers.for_each(stretches, [&](std::size_t number) {
-            read(number);
-            rewrite(number);
-        });
+            ready.stretch_keys[number] = ready.key_index + number * stretch;
+        // Without a journal nothing is needed of the zone before its write.
+        if (sums)
+            m_helpers.for_each(stretches, [&](std::size_t number, std::size_t worker) {
+                digest(number, read_summed(number, worker));
+            });
         ready.key_after = ready.key_index + ready.size;
     } else if (m_helpers.alone()) {
         ready.key_after = ready.key_index;
         for (std::size_t number = 0; number < stretches; ++number) {
-            read(number);
-            m_stretch_keys[number] = ready.key_after;
-            ready.key_after = rewrite(number);
+            const auto bytes = read_summed(number, 0);
+            ready.stretch_keys[number] = ready.key_after;
+            ready.key_after = sums ? digest(number, bytes) : ready.key_after + m_transform.keys_in(bytes);
         }
     } else {
         // A stretch's key index is the count of keys before it: counted first, so that the
         // stretches are transformed apart.
         std::vector<std::uint64_t> counts(stretches);
-        m_helpers.for_each(stretches, [&](std::size_t number) {
-            read(number);
-            counts[number] = m_transform.keys_in(piece(number));
+        m_helpers.for_each(stretches, [&](std::size_t number, std::size_t worker) {
+            counts[number] = m_transform.keys_in(read_summed(number, worker));
         });
         std::uint64_t key = ready.key_index;
         for (std::size_t number = 0; number < stretches; ++number) {
-            m_stretch_keys[number] = key;
+            ready.stretch_keys[number] = key;
             key += counts[number];
         }
-        m_helpers.for_each(stretches, [&](std::size_t number) { rewrite(number); });
+        if (sums)
+            m_helpers.for_each(stretches,
+                               [&](std::size_t number, std::size_t worker) { digest(number, read(number, worker)); });
         ready.key_after = key;
     }
     if (sums)
-        ready.digest = zone_digest_of(m_stretch_digests);
+        ready.digest = zone_digest_of(ready.stretch_digests);
     m_next_key = ready.key_after;
     m_digests[kWindow + index] = ready.digest;
 }
@@ -200,7 +249,17 @@ void PassEngine::Sweep::write(std::uint64_t index)
     // end, where the bytes written would make a file that never was.
     if (m_engine.m_file.length() < written.position + written.size)
         throw RunTimeFailure(kFailurePermissionDenied);
-    m_engine.write_zone(written);
+    const std::size_t stretch = m_engine.m_sizes.stretch;
+    for (std::size_t number = 0; number < written.stretch_keys.size(); ++number) {
+        const std::uint64_t position = written.position + number * stretch;
+        const auto bytes = stretch_of(m_write_scratch, written.size, stretch, number);
+        m_engine.m_file.read_existing(position, bytes);
+        m_transform.transform(bytes, written.stretch_keys[number]);
+        // Anything but the bytes the record describes means the file changed behind the lock.
+        if (journalled() && digest_of(bytes) != written.stretch_digests[number])
+            throw RunTimeFailure(kFailurePermissionDenied);
+        m_engine.write_stretch(position, bytes);
+    }
 }
 
 SweepEnd PassEngine::Sweep::finish(std::uint64_t zones_done)
@@ -307,7 +366,7 @@ SweepEnd PassEngine::Sweep::run_threaded()
         for (std::uint64_t index = 0; index < m_zones_left; ++index) {
             {
                 std::unique_lock held(lock);
-                if (!wait_for(held, [&] { return written + kBuffers > index || record_limit <= index; }) ||
+                if (!wait_for(held, [&] { return written + kZonesKept > index || record_limit <= index; }) ||
                     index >= record_limit)
                     return;
             }
@@ -382,31 +441,31 @@ SweepEnd PassEngine::Sweep::run_threaded()
     return finish(written);
 }
 
-SweepSizes threaded_sweep_sizes(CipherFormat format)
+std::size_t SweepSizes::zone_for(std::uint64_t length) const
 {
-    SweepSizes sizes{.zone = kLargestZone, .threaded = true};
-    if (format == CipherFormat::text)
-        sizes.zone = std::size_t{12} << 20;
-    return sizes;
+    if (least_zones == 0)
+        return zone;
+    const std::uint64_t share = (length + least_zones - 1) / least_zones;
+    const std::uint64_t stretches = std::max<std::uint64_t>(1, (share + stretch - 1) / stretch);
+    return static_cast<std::size_t>(std::min<std::uint64_t>(zone, stretches * stretch));
+}
+
+SweepSizes threaded_sweep_sizes()
+{
+    return {.zone = kLargestZone, .threaded = true, .least_zones = 16};
 }
 
 std::optional<ResumePoint> ResumePoint::find(DataFile& file, const std::vector<JournalRecord>& window, SweepSizes sizes,
                                              StretchTransform& transform)
 {
     ResumePoint point;
-    const auto buffer = [&](std::size_t index, std::uint64_t size) {
-        while (point.m_buffers.size() <= index)
-            point.m_buffers.emplace_back(sizes.zone);
-        return point.m_buffers[index].first(static_cast<std::size_t>(size));
-    };
+    StretchBuffer scratch(sizes.stretch);
     const JournalRecord& latest = window.back();
     // The zone before the window was durable before the latest record was written.
-    if (latest.position >= kWindow * sizes.zone) {
-        const auto before = buffer(0, sizes.zone);
-        read_zone(file, sizes.stretch, latest.position - kWindow * sizes.zone, before);
-        if (zone_digest_of(before, sizes.stretch) != latest.previous_digest)
-            return std::nullopt;
-    }
+    if (latest.position >= kWindow * sizes.zone &&
+        digest_in_file(file, sizes.stretch, latest.position - kWindow * sizes.zone, sizes.zone, scratch) !=
+            latest.previous_digest)
+        return std::nullopt;
     for (const JournalRecord& found : window) {
         SweepZone zone;
         zone.position = found.position;
@@ -414,25 +473,13 @@ std::optional<ResumePoint> ResumePoint::find(DataFile& file, const std::vector<J
         zone.key_index = found.key_index;
         if (!point.m_zones.empty() && point.m_zones.back().key_after != zone.key_index)
             return std::nullopt;
-        zone.bytes = buffer(point.m_zones.size(), zone.size);
-        read_zone(file, sizes.stretch, zone.position, zone.bytes);
-        // A sector whose checksum is not the old one was rewritten before the stop: it keeps
-        // its bytes, and only its key values are counted, by transforming a copy.
-        std::uint64_t key_index = zone.key_index;
-        std::array<std::uint8_t, kSectorSize> copy;
-        for (std::size_t index = 0; index < found.old_sums.size(); ++index) {
-            const auto sector = zone.bytes.subspan(
-                index * kSectorSize, std::min<std::size_t>(kSectorSize, zone.bytes.size() - index * kSectorSize));
-            const auto scratch = std::span(copy).first(sector.size());
-            std::copy(sector.begin(), sector.end(), scratch.begin());
-            const std::uint64_t after = transform.transform(scratch, key_index);
-            if (digest_of(sector) == found.old_sums[index])
-                std::copy(scratch.begin(), scratch.end(), sector.begin());
-            key_index = after;
-        }
-        if (zone_digest_of(zone.bytes, sizes.stretch) != found.zone_digest)
+        zone.old_sums = found.old_sums;
+        finish_window_zone(file, sizes.stretch, zone, transform, scratch,
+                           [&](std::size_t, std::uint64_t, std::span<const std::uint8_t>, std::uint64_t digest) {
+                               zone.stretch_digests.push_back(digest);
+                           });
+        if (zone_digest_of(zone.stretch_digests) != found.zone_digest)
             return std::nullopt;
-        zone.key_after = key_index;
         zone.digest = found.zone_digest;
         point.m_zones.push_back(std::move(zone));
     }
@@ -473,29 +520,27 @@ void PassEngine::skip_to(std::uint64_t position, std::uint64_t key_index)
     m_start_key_index = key_index;
 }
 
-std::span<std::uint8_t> PassEngine::buffer(std::size_t index, std::uint64_t size)
+void PassEngine::write_stretch(std::uint64_t position, std::span<const std::uint8_t> bytes)
 {
-    while (m_buffers.size() <= index)
-        m_buffers.emplace_back(m_sizes.zone);
-    return m_buffers[index].first(static_cast<std::size_t>(size));
+    m_file.write(position, bytes);
+    if (journalled())
+        m_file.start_writeback(position, bytes.size());
 }
 
-void PassEngine::write_zone(const SweepZone& zone)
+void PassEngine::finish_resumed(StretchTransform& transform)
 {
-    for (std::size_t begin = 0; begin < zone.bytes.size(); begin += m_sizes.stretch) {
-        const auto stretch = zone.bytes.subspan(begin, std::min(m_sizes.stretch, zone.bytes.size() - begin));
-        m_file.write(zone.position + begin, stretch);
-        if (journalled())
-            m_file.start_writeback(zone.position + begin, stretch.size());
-    }
-}
-
-void PassEngine::finish_resumed()
-{
-    for (const SweepZone& zone : m_resumed->m_zones) {
+    StretchBuffer scratch(m_sizes.stretch);
+    for (SweepZone& zone : m_resumed->m_zones) {
         if (m_file.length() < zone.position + zone.size)
             throw RunTimeFailure(kFailurePermissionDenied);
-        write_zone(zone);
+        finish_window_zone(
+            m_file, m_sizes.stretch, zone, transform, scratch,
+            [&](std::size_t number, std::uint64_t position, std::span<const std::uint8_t> bytes, std::uint64_t digest) {
+                // As it was checked, or the file changed behind the lock.
+                if (digest != zone.stretch_digests[number])
+                    throw RunTimeFailure(kFailurePermissionDenied);
+                write_stretch(position, bytes);
+            });
     }
     m_file.synchronise();
     const SweepZone& last = m_resumed->m_zones.back();
@@ -508,7 +553,7 @@ SweepEnd PassEngine::run_passes(StretchTransform& transform, SweepProgress& prog
     const std::uint64_t length = m_file.length();
     progress.bytes_done(m_start_position);
     if (m_resumed) {
-        finish_resumed();
+        finish_resumed(transform);
         progress.bytes_done(m_start_position);
     }
     if (m_start_position >= length) {

@@ -8,7 +8,6 @@
 #include "ciphers/run_kind.h"
 #include "engine/checksums.h"
 #include "engine/journal_record.h"
-#include "engine/stretch_buffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,22 +24,27 @@ class StretchTransform;
 
 // Both multiples of 512, the stretch no larger than the zone, the zone no larger than
 // kLargestZone. Measured on a warm 1 GiB file against an in-place copy (bench/sweep_bench.sh):
-// with kWindow zones in flight the disk stores one zone while the next are written, and a
-// stretch of 1 MiB stays in the processor's caches from its read to its write. Each record and
-// each data synchronisation flushes the disk's cache, so the tools take zones as large as
-// their memory allows (threaded_sweep_sizes); 8 MiB zones cost about a tenth more time.
+// each record and each data synchronisation flushes the disk's cache, so the fewer zones per
+// gigabyte the better, down to about 64 MiB; a zone's bytes are not kept between its preparing
+// and its write, so its size costs no memory. A stretch of 1 MiB stays in the processor's
+// caches from its read to its write.
 struct SweepSizes {
-    std::size_t zone = std::size_t{8} << 20; // what one journal record covers
+    std::size_t zone = std::size_t{8} << 20; // what one journal record covers, at most
     std::size_t stretch = std::size_t{1} << 20; // what one read or one write moves
     // Preparing, recording, writing and making durable each on a thread of its own, and the
     // stretches of a zone spread over helpers: the file layer below must then be thread-safe.
     // Otherwise the same steps come on one thread in one fixed order, the same every run.
     bool threaded = false;
+    // When not 0, a smaller file is cut into this many zones of whole stretches (one stretch at
+    // the least), so that it too has zones in flight.
+    std::uint64_t least_zones = 0;
+
+    // The zone of a fresh run over a file of `length` bytes.
+    std::size_t zone_for(std::uint64_t length) const;
 };
 
-// The sizes of a threaded sweep in the tools: zones of 16 MiB, 12 MiB for the text cipher, whose
-// two key tables take 32 MiB, so that the two zone buffers keep a run under 64 MiB.
-SweepSizes threaded_sweep_sizes(CipherFormat format);
+// The sizes of a threaded sweep in the tools.
+SweepSizes threaded_sweep_sizes();
 
 enum class SweepEnd { finished, interrupted };
 
@@ -54,18 +58,19 @@ public:
 };
 
 // A zone of the sweep: where it is, its key indices, and with a journal what its record holds.
+// Its bytes are read again for its write, so only these are kept from its preparing.
 struct SweepZone {
     std::uint64_t position = 0;
     std::uint64_t size = 0;
     std::uint64_t key_index = 0;
     std::uint64_t key_after = 0;
+    std::vector<std::uint64_t> stretch_keys; // the key index of each stretch's first byte
     std::uint64_t digest = 0; // as rewritten, with a journal
+    std::vector<std::uint64_t> stretch_digests; // as rewritten, with a journal
     std::vector<std::uint64_t> old_sums; // with a journal
-    std::span<std::uint8_t> bytes;
 };
 
-// Where a stopped run goes on: the zones of the journal's window, read back and finished in
-// buffers of their own, ready to be written.
+// Where a stopped run goes on: the zones of the journal's window, checked against the file.
 class ResumePoint {
 public:
     // The zone kWindow before the latest record's must hold what that record says it was
@@ -79,7 +84,6 @@ private:
     friend class PassEngine;
     ResumePoint() = default;
 
-    std::vector<StretchBuffer> m_buffers;
     std::vector<SweepZone> m_zones;
 };
 
@@ -110,15 +114,14 @@ public:
 
 private:
     bool journalled() const { return m_journal != nullptr; }
-    std::span<std::uint8_t> buffer(std::size_t index, std::uint64_t size);
-    // One write per stretch, each handed on to storage at once.
-    void write_zone(const SweepZone& zone);
-    // Writes the zones of the resume point, and makes them durable.
-    void finish_resumed();
+    // Handed to storage at once with a journal, so that a data synchronisation finds little
+    // left to write.
+    void write_stretch(std::uint64_t position, std::span<const std::uint8_t> bytes);
+    // Finishes and writes the zones of the resume point, and makes them durable.
+    void finish_resumed(StretchTransform& transform);
 
     DataFile& m_file;
     SweepSizes m_sizes;
-    std::vector<StretchBuffer> m_buffers;
 
     Journal* m_journal = nullptr;
     Interruption* m_interruption = nullptr;
@@ -129,7 +132,7 @@ private:
     // The digests of the kWindow zones before the start, as rewritten, oldest first; 0 for a
     // zone before the file's start.
     std::vector<std::uint64_t> m_start_digests;
-    std::optional<ResumePoint> m_resumed; // ready to write
+    std::optional<ResumePoint> m_resumed; // checked, to be finished
 };
 
 } // namespace vrlx

@@ -10,7 +10,7 @@ SweepHelpers::SweepHelpers(unsigned helpers)
 {
     m_threads.reserve(helpers);
     for (unsigned index = 0; index < helpers; ++index)
-        m_threads.emplace_back([this] { serve(); });
+        m_threads.emplace_back([this, index] { serve(index + 1); });
 }
 
 SweepHelpers::~SweepHelpers()
@@ -24,7 +24,7 @@ SweepHelpers::~SweepHelpers()
         thread.join();
 }
 
-void SweepHelpers::take_work(std::unique_lock<std::mutex>& lock)
+void SweepHelpers::take_work(std::unique_lock<std::mutex>& lock, std::size_t worker)
 {
     while (m_work != nullptr && m_next < m_count) {
         const std::size_t index = m_next++;
@@ -33,7 +33,7 @@ void SweepHelpers::take_work(std::unique_lock<std::mutex>& lock)
         lock.unlock();
         std::exception_ptr failure;
         try {
-            work(index);
+            work(index, worker);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -49,22 +49,22 @@ void SweepHelpers::take_work(std::unique_lock<std::mutex>& lock)
         m_changed.notify_all();
 }
 
-void SweepHelpers::serve()
+void SweepHelpers::serve(std::size_t worker)
 {
     std::unique_lock lock(m_lock);
     for (;;) {
         m_changed.wait(lock, [this] { return m_closing || (m_work != nullptr && m_next < m_count); });
         if (m_closing)
             return;
-        take_work(lock);
+        take_work(lock, worker);
     }
 }
 
-void SweepHelpers::for_each(std::size_t count, const std::function<void(std::size_t)>& work)
+void SweepHelpers::for_each(std::size_t count, const Work& work)
 {
     if (alone()) {
         for (std::size_t index = 0; index < count; ++index)
-            work(index);
+            work(index, 0);
         return;
     }
     std::unique_lock lock(m_lock);
@@ -73,7 +73,7 @@ void SweepHelpers::for_each(std::size_t count, const std::function<void(std::siz
     m_next = 0;
     m_failure = nullptr;
     m_changed.notify_all();
-    take_work(lock);
+    take_work(lock, 0);
     m_changed.wait(lock, [this] { return m_next >= m_count && m_busy == 0; });
     m_work = nullptr;
     if (const std::exception_ptr failure = std::exchange(m_failure, nullptr))

@@ -21,18 +21,22 @@ public:
     SweepHelpers& operator=(const SweepHelpers&) = delete;
 
     bool alone() const { return m_threads.empty(); }
-    // work(index) for every index below `count`; returns once every call has, raising what the
-    // first call that failed raised. Called from one thread at a time.
-    void for_each(std::size_t count, const std::function<void(std::size_t)>& work);
+    // The threads that may work on one call: the helpers and the caller.
+    std::size_t workers() const { return m_threads.size() + 1; }
+    // work(index, worker) for every index below `count`, `worker` below workers() telling apart
+    // the threads, so that each can have buffers of its own; returns once every call has,
+    // raising what the first call that failed raised. Called from one thread at a time.
+    using Work = std::function<void(std::size_t index, std::size_t worker)>;
+    void for_each(std::size_t count, const Work& work);
 
 private:
-    void serve();
+    void serve(std::size_t worker);
     // Takes indices of the current call until none is left.
-    void take_work(std::unique_lock<std::mutex>& lock);
+    void take_work(std::unique_lock<std::mutex>& lock, std::size_t worker);
 
     std::mutex m_lock;
     std::condition_variable m_changed;
-    const std::function<void(std::size_t)>* m_work = nullptr;
+    const Work* m_work = nullptr;
     std::size_t m_count = 0;
     std::size_t m_next = 0;
     std::size_t m_busy = 0;

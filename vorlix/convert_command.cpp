@@ -303,7 +303,7 @@ void run_job(const Job& job, const ConvertOptions& options, const PenList& pens,
     if (job.kind == OutputKind::in_place) {
         rewrite_in_place(platform.file_system, job.checked, job.input, pens, {options.format, options.direction},
                          progress, platform.termination,
-                         platform.threaded_sweep ? threaded_sweep_sizes(options.format) : SweepSizes{});
+                         platform.threaded_sweep ? threaded_sweep_sizes() : SweepSizes{});
         judge_rewritten(job.input, platform, judge);
         return;
     }

@@ -1,6 +1,7 @@
 // A run stopped part way by SIGTERM, then run again through another name of the file, or with
 // its journal damaged, exposed or another user's, on real files: every rerun either finishes
 // the file exactly or is refused with every file unchanged.
+#include "engine/journal_record.h"
 #include "tests/e2e/vorlix_support.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/random_bytes.h"
@@ -32,7 +33,7 @@ constexpr std::size_t kFileSize = 96u << 20;
 #endif
 constexpr int kNobody = 65534;
 // Where the second record starts: a journal this long has held a durable record.
-constexpr std::size_t kSecondSlot = 266240;
+constexpr std::size_t kSecondSlot = vrlx::kSlotSize;
 const std::string kJournal = ".DATA.BIN.vrlx-journal";
 const std::vector<std::string> kCommand{"DATA.BIN", "1.5", "2.5", "3.5"};
 

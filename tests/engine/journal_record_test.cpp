@@ -123,14 +123,24 @@ TEST(JournalRecord, TheLargestRecordFitsItsSlotAndSlotsArePages)
         EXPECT_NE(slot_offset(record.sequence), slot_offset(record.sequence - back));
 }
 
-TEST(JournalRecord, ARecordOfTheEarlierLayoutIsToldApartAndNeverRead)
+TEST(JournalRecord, ARecordOfAnEarlierLayoutIsToldApartInAnyOfItsSlotsAndNeverRead)
 {
-    auto slot = slot_holding(sample_record());
-    EXPECT_FALSE(holds_earlier_layout(slot));
-    const std::string_view earlier = "VRLXJNL1";
-    std::copy(earlier.begin(), earlier.end(), slot.begin());
-    EXPECT_TRUE(holds_earlier_layout(slot));
-    EXPECT_FALSE(decode_record(slot).has_value());
+    const auto slot = slot_holding(sample_record());
+    std::vector<std::uint8_t> journal(kJournalSlots * kSlotSize, 0);
+    std::copy(slot.begin(), slot.end(), journal.begin());
+    EXPECT_FALSE(holds_earlier_layout(journal));
+    for (const std::string_view earlier : {"VRLXJNL1", "VRLXJNL2"}) {
+        for (std::size_t number = 0; number < 4; ++number) {
+            auto old = journal;
+            std::copy(earlier.begin(), earlier.end(),
+                      old.begin() + static_cast<std::ptrdiff_t>(number * kEarlierSlotSize));
+            EXPECT_TRUE(holds_earlier_layout(old)) << earlier << " in slot " << number;
+            EXPECT_FALSE(holds_earlier_layout(std::span(old).first(number * kEarlierSlotSize + 4)));
+        }
+        auto old = slot;
+        std::copy(earlier.begin(), earlier.end(), old.begin());
+        EXPECT_FALSE(decode_record(old).has_value());
+    }
 }
 
 TEST(JournalRecord, AZoneDigestIsTakenOverItsStretchesDigests)

@@ -201,6 +201,26 @@ TEST_F(PassEngineTest, GlyphsNeverRunAheadOfTheBytesWritten)
     EXPECT_EQ(terminal.output, testing::RedirectedLine().glyphs(testing::pass_glyphs(length, 2)).bytes());
 }
 
+TEST(SweepSizes, ASmallerFileIsCutIntoTheLeastZonesOfWholeStretches)
+{
+    constexpr std::uint64_t kMiB = 1 << 20;
+    const SweepSizes tools = threaded_sweep_sizes();
+    ASSERT_EQ(tools.least_zones, 16u);
+    struct Case {
+        std::uint64_t length;
+        std::uint64_t zone;
+    };
+    for (const Case c : {Case{0, kMiB}, Case{1024, kMiB}, Case{16 * kMiB, kMiB}, Case{16 * kMiB + 1, 2 * kMiB},
+                         Case{96 * kMiB, 6 * kMiB}, Case{100 * kMiB, 7 * kMiB}, Case{1024 * kMiB, 64 * kMiB},
+                         Case{1024 * kMiB + 1, 64 * kMiB}, Case{std::uint64_t{100} << 30, 64 * kMiB}}) {
+        EXPECT_EQ(tools.zone_for(c.length), c.zone) << c.length;
+        EXPECT_LE(tools.zone_for(c.length), kLargestZone);
+    }
+    // Sizes a test chose are kept whatever the length.
+    EXPECT_EQ(kSizes.zone_for(std::uint64_t{1} << 30), kSizes.zone);
+    EXPECT_EQ(kSizes.zone_for(10), kSizes.zone);
+}
+
 TEST_F(PassEngineTest, FailureNamesTheCallThatMetIt)
 {
     const auto failing_line = [](FakeOperation operation) {

@@ -255,6 +255,38 @@ TEST_F(FileRewriteTest, FileThatChangesLengthDuringTheRunFailsAndIsRefusedOnResu
     }
 }
 
+TEST_F(FileRewriteTest, FileChangedBehindTheLockAfterItsZoneWasRecordedIsNotWritten)
+{
+    // A zone is read again for its write; a stretch other than its record describes stops the
+    // run before it reaches the file. Here it is the first.
+    const auto command = command_of(Cipher::text_encrypt, {5.0f, 2.5f});
+    bool changed = false;
+    disk.watch_calls([&](const FakeCall& call) {
+        if (changed || call.operation != FakeOperation::write || call.path != kJournalPath)
+            return;
+        changed = true;
+        Bytes bytes = disk.contents(kDataPath);
+        bytes[700] ^= 0x01;
+        disk.set_contents(kDataPath, bytes);
+    });
+    Bytes changed_file = original;
+    changed_file[700] ^= 0x01;
+
+    const EngineRun failed = run_engine(disk, command);
+    EXPECT_EQ(failed.status, 70);
+    EXPECT_NE(failed.output.find("Permission denied in module TEST"), std::string::npos) << failed.output;
+    EXPECT_EQ(disk.contents(kDataPath), changed_file);
+
+    // Nor is it taken for this run's file afterwards.
+    disk.watch_calls({});
+    const Bytes journal = disk.contents(kJournalPath);
+    const EngineRun again = run_engine(disk, command);
+    EXPECT_EQ(again.status, 70);
+    EXPECT_NE(again.output.find("does not fit this file"), std::string::npos) << again.output;
+    EXPECT_EQ(disk.contents(kDataPath), changed_file);
+    EXPECT_EQ(disk.contents(kJournalPath), journal);
+}
+
 TEST_F(FileRewriteTest, WhatIsNotAJournalIsRefused)
 {
     disk.add_directory(kJournalPath);
@@ -267,18 +299,21 @@ TEST_F(FileRewriteTest, WhatIsNotAJournalIsRefused)
     EXPECT_EQ(disk.contents(kDataPath), original);
 }
 
-TEST_F(FileRewriteTest, JournalOfTheEarlierLayoutIsRefusedAndChangesNothing)
+TEST_F(FileRewriteTest, JournalOfAnEarlierLayoutIsRefusedAndChangesNothing)
 {
-    // Records of that layout start with its magic word; the slots it used are not this one's.
-    Bytes journal(2 * kSlotSize, 0);
-    const std::string_view magic = "VRLXJNL1";
-    std::copy(magic.begin(), magic.end(), journal.begin() + static_cast<std::ptrdiff_t>(kSlotSize));
-    disk.add_file(kJournalPath, journal);
-    const EngineRun refused = run_engine(disk, command_of(Cipher::binary, {5.0f}));
-    expect_refused_leaving(refused,
-                           ".DATA.BIN.vrlx-journal beside this file was left by an earlier version of the tools,\r\n"
-                           "which this one does not read: finish the run with that version, or delete the journal.\r\n",
-                           disk, original, journal);
+    // Records of those layouts start with their magic words, in slots that are not this one's;
+    // here only the second slot of one holds a record, as after a torn write of the first.
+    for (const std::string_view magic : {"VRLXJNL1", "VRLXJNL2"}) {
+        Bytes journal(2 * kEarlierSlotSize, 0);
+        std::copy(magic.begin(), magic.end(), journal.begin() + static_cast<std::ptrdiff_t>(kEarlierSlotSize));
+        disk.add_file(kJournalPath, journal);
+        const EngineRun refused = run_engine(disk, command_of(Cipher::binary, {5.0f}));
+        expect_refused_leaving(
+            refused,
+            ".DATA.BIN.vrlx-journal beside this file was left by an earlier version of the tools,\r\n"
+            "which this one does not read: finish the run with that version, or delete the journal.\r\n",
+            disk, original, journal);
+    }
 }
 
 TEST_F(FileRewriteTest, JournalMissingARecordOfItsWindowIsRefused)
