@@ -23,6 +23,9 @@ public:
     virtual std::uint64_t keys_in(std::span<const std::uint8_t> bytes) const = 0;
     // True when every byte uses one key index, so keys_in() is the length and need not look.
     virtual bool key_per_byte() const { return false; }
+    // A run of about `bytes` bytes is to come, before its first stretch: a transform may get
+    // ready for it (build its tables) in the background meanwhile.
+    virtual void expect(std::uint64_t /*bytes*/) {}
 };
 
 } // namespace vrlx

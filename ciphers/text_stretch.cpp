@@ -17,18 +17,17 @@ constexpr std::size_t kTablePieceBytes = PeriodTable::kRepeated - kKeyReadSlack;
 } // namespace
 
 TextStretchTransform::TextStretchTransform(TextMode mode, const PenList& pens)
-    : m_mode(mode)
-    , m_pens(pens)
-    , m_source(KeySource::chosen_by_length)
+    : TextStretchTransform(mode, pens, KeySource::chosen_by_length)
 {
-    for (std::size_t pen = 0; pen < m_pens.pens().size(); ++pen)
-        m_first_states[pen] = KeyStream::state_for_key(m_pens.pens()[pen], 0);
 }
 
 TextStretchTransform::TextStretchTransform(TextMode mode, const PenList& pens, KeySource source)
-    : TextStretchTransform(mode, pens)
+    : m_mode(mode)
+    , m_pens(pens)
+    , m_tables(source, table_threshold(pens.count()), [this] { return built_tables(); })
 {
-    m_source = source;
+    for (std::size_t pen = 0; pen < m_pens.pens().size(); ++pen)
+        m_first_states[pen] = KeyStream::state_for_key(m_pens.pens()[pen], 0);
 }
 
 // The break-even run lengths that bench/cipher_kernels_bench (vrlxt_break_even) measured on
@@ -41,30 +40,22 @@ std::uint64_t TextStretchTransform::table_threshold(int pens)
     return kMebibytes[static_cast<std::size_t>(std::clamp(pens, 1, PenList::kCapacity) - 1)] << 20;
 }
 
-bool TextStretchTransform::wants_tables(std::uint64_t bytes_seen) const
+std::unique_ptr<TextStretchTransform::Tables> TextStretchTransform::built_tables() const
 {
-    return uses_period_table(m_source, bytes_seen, table_threshold(m_pens.count()));
+    auto tables = std::make_unique<Tables>();
+    const auto states = std::span(m_first_states).first(m_pens.pens().size());
+    fill_in_parts(states, [&](std::span<const std::uint32_t> from, std::size_t begin, std::size_t count) {
+        fold_text_keys(from, m_mode, tables->keys31.entries() + begin, tables->keys32.entries() + begin, count);
+    });
+    tables->keys31.repeat_start();
+    tables->keys32.repeat_start();
+    return tables;
 }
 
-const TextStretchTransform::Tables* TextStretchTransform::tables_for(std::uint64_t bytes)
+void TextStretchTransform::expect(std::uint64_t bytes)
 {
-    if (const Tables* ready = m_ready.load(std::memory_order_acquire))
-        return ready;
-    if (!wants_tables(m_bytes_seen.fetch_add(bytes, std::memory_order_relaxed) + bytes))
-        return nullptr;
-    const std::lock_guard lock(m_building);
-    if (!m_tables) {
-        auto tables = std::make_unique<Tables>();
-        const auto states = std::span(m_first_states).first(m_pens.pens().size());
-        fill_in_parts(states, [&](std::span<const std::uint32_t> from, std::size_t begin, std::size_t count) {
-            fold_text_keys(from, m_mode, tables->keys31.entries() + begin, tables->keys32.entries() + begin, count);
-        });
-        tables->keys31.repeat_start();
-        tables->keys32.repeat_start();
-        m_tables = std::move(tables);
-        m_ready.store(m_tables.get(), std::memory_order_release);
-    }
-    return m_tables.get();
+    if (m_pens.count() > 0)
+        m_tables.expect(bytes);
 }
 
 std::uint64_t TextStretchTransform::keys_in(std::span<const std::uint8_t> bytes) const
@@ -76,7 +67,7 @@ std::uint64_t TextStretchTransform::transform(std::span<std::uint8_t> bytes, std
 {
     if (m_pens.count() == 0)
         return key_index + count_drawing(bytes);
-    if (const Tables* tables = tables_for(bytes.size())) {
+    if (const Tables* tables = m_tables.for_stretch(bytes.size())) {
         while (!bytes.empty()) {
             const std::span<std::uint8_t> piece = bytes.first(std::min(bytes.size(), kTablePieceBytes));
             key_index += shift_forwards(piece, tables->keys31.at(key_index), tables->keys32.at(key_index));

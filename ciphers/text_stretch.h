@@ -6,26 +6,26 @@
 #pragma once
 
 #include "ciphers/period_table.h"
+#include "ciphers/run_table.h"
 #include "ciphers/stretch_transform.h"
 #include "ciphers/text_cipher.h"
 #include "core/tool/pen_list.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace vrlx {
 
 class TextStretchTransform : public StretchTransform {
 public:
-    // The tables are built once the stretches seen reach the length that pays for them.
+    // The tables are built once the run, told or seen so far, reaches the length that pays for them.
     TextStretchTransform(TextMode mode, const PenList& pens);
     TextStretchTransform(TextMode mode, const PenList& pens, KeySource source);
 
     std::uint64_t transform(std::span<std::uint8_t> bytes, std::uint64_t key_index) override;
     std::uint64_t keys_in(std::span<const std::uint8_t> bytes) const override;
+    void expect(std::uint64_t bytes) override;
 
     // The bytes of a run from which the tables are faster than drawing.
     static std::uint64_t table_threshold(int pens);
@@ -35,18 +35,12 @@ private:
         PeriodTable keys31;
         PeriodTable keys32;
     };
-    bool wants_tables(std::uint64_t bytes_seen) const;
-    // The tables, built by the first stretch that wants them while the others wait, or null.
-    const Tables* tables_for(std::uint64_t bytes);
+    std::unique_ptr<Tables> built_tables() const;
 
     TextMode m_mode;
     PenList m_pens;
-    KeySource m_source;
-    std::atomic<std::uint64_t> m_bytes_seen = 0;
     std::array<std::uint32_t, PenList::kCapacity> m_first_states{}; // each pen's state for key index 0
-    std::mutex m_building;
-    std::unique_ptr<Tables> m_tables; // under m_building
-    std::atomic<const Tables*> m_ready = nullptr;
+    RunTable<Tables> m_tables; // after what its build reads, so that it goes first
 };
 
 } // namespace vrlx

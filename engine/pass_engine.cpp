@@ -551,6 +551,9 @@ void PassEngine::finish_resumed(StretchTransform& transform)
 SweepEnd PassEngine::run_passes(StretchTransform& transform, SweepProgress& progress)
 {
     const std::uint64_t length = m_file.length();
+    // The first zone is read and summed before it is transformed: time enough to build tables.
+    if (m_sizes.threaded && m_start_position < length)
+        transform.expect(length - m_start_position);
     progress.bytes_done(m_start_position);
     if (m_resumed) {
         finish_resumed(transform);

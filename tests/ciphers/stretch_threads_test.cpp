@@ -52,22 +52,29 @@ TEST(StretchTransformThreads, StretchesFromSeveralThreadsGiveWhatOneThreadGives)
         for (std::size_t number = 0; number < kStretches; ++number)
             keys[number + 1] = drawn->transform(std::span(expected).subspan(number * kStretch, kStretch), keys[number]);
 
-        const auto shared = format.make(KeySource::chosen_by_length);
-        Bytes bytes = original;
-        std::vector<std::thread> threads;
-        constexpr std::size_t kThreads = 4;
-        for (std::size_t first = 0; first < kThreads; ++first) {
-            threads.emplace_back([&, first] {
-                for (std::size_t number = first; number < kStretches; number += kThreads) {
-                    const auto stretch = std::span(bytes).subspan(number * kStretch, kStretch);
-                    EXPECT_EQ(shared->keys_in(stretch), keys[number + 1] - keys[number]);
-                    EXPECT_EQ(shared->transform(stretch, keys[number]), keys[number + 1]);
-                }
-            });
+        // Told the run's length first, the transform builds its tables in the background while
+        // the threads already transform.
+        for (const bool told : {false, true}) {
+            SCOPED_TRACE(told ? "run's length told" : "run's length not told");
+            const auto shared = format.make(KeySource::chosen_by_length);
+            if (told)
+                shared->expect(original.size());
+            Bytes bytes = original;
+            std::vector<std::thread> threads;
+            constexpr std::size_t kThreads = 4;
+            for (std::size_t first = 0; first < kThreads; ++first) {
+                threads.emplace_back([&, first] {
+                    for (std::size_t number = first; number < kStretches; number += kThreads) {
+                        const auto stretch = std::span(bytes).subspan(number * kStretch, kStretch);
+                        EXPECT_EQ(shared->keys_in(stretch), keys[number + 1] - keys[number]);
+                        EXPECT_EQ(shared->transform(stretch, keys[number]), keys[number + 1]);
+                    }
+                });
+            }
+            for (auto& thread : threads)
+                thread.join();
+            EXPECT_TRUE(bytes == expected);
         }
-        for (auto& thread : threads)
-            thread.join();
-        EXPECT_TRUE(bytes == expected);
     }
 }
 

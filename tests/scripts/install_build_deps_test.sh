@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs scripts/install_build_deps over a fake apt-get, sudo and id, so that no package is
-# installed or removed: packages are made to look missing through its test hook.
+# installed or removed: packages are made to look missing, and the rest there, through its
+# test hooks, whatever this machine has.
 # Usage: install_build_deps_test.sh SCRIPT SCRATCH_DIR
 set -euo pipefail
 script=$1
@@ -44,7 +45,7 @@ while IFS='|' read -r name uid path missing switch apt_fails status log output; 
   [ "$path" = no-sudo ] && search=$scratch/bin-no-sudo
   got=0
   # shellcheck disable=SC2086 # the switch is one word or none
-  VRLX_DEPS_ASSUME_MISSING=$missing PATH=$search /bin/bash "$script" $switch >"$scratch/$name.out" 2>&1 || got=$?
+  VRLX_DEPS_ASSUME_PRESENT=1 VRLX_DEPS_ASSUME_MISSING=$missing PATH=$search /bin/bash "$script" $switch >"$scratch/$name.out" 2>&1 || got=$?
   [ "$got" = "$status" ] || fail "$name: exit status $got, not $status: $(cat "$scratch/$name.out")"
   calls=$(paste -sd ';' "$FAKE_LOG")
   [ "$calls" = "$log" ] || fail "$name: apt-get calls '$calls', not '$log'"
