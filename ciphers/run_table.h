@@ -37,12 +37,11 @@ public:
     RunTable& operator=(const RunTable&) = delete;
 
     // A run of about `bytes` bytes is coming: when that pays for the table, its build starts now,
-    // in the background. Called before any stretch is transformed, at most once.
+    // in the background. Once it has started, another call changes nothing.
     void expect(std::uint64_t bytes)
     {
-        if (!uses_period_table(m_source, bytes, m_threshold))
+        if (!uses_period_table(m_source, bytes, m_threshold) || m_expected.exchange(true, std::memory_order_acq_rel))
             return;
-        m_expected.store(true, std::memory_order_release);
         try {
             m_builder = std::thread([this] {
                 // A build that fails here is done again by the first stretch, which then sees

@@ -70,6 +70,7 @@ TEST(RunTable, ARunToldFirstBuildsItsTableOnceOnAnotherThreadBeforeAnyStretchAsk
         return std::make_unique<Table>(Table{.number = 7});
     });
     table.expect(100);
+    table.expect(100); // as a second run over the same transform would
     // Under way with no stretch seen, and not on this thread.
     EXPECT_NE(started.get_future().get(), std::this_thread::get_id());
 
