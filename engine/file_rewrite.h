@@ -7,8 +7,9 @@
 // ==============================
 //
 // Words. A sector is 512 bytes of the file from an offset that is a multiple of 512. A zone
-// is zone_size bytes (a multiple of 512, 16 MiB in VRLX and 12 MiB in VRLXT unless a test asks
-// for less; the last zone may be short), read and written a stretch (1 MiB) at a time. The
+// is zone_size bytes (a multiple of 512: in the tools a sixteenth of the file, rounded up to
+// whole stretches, at most kLargestZone = 64 MiB, fixed for the run by its first record; the
+// last zone may be short), read and written a stretch (1 MiB) at a time. The
 // journal is a hidden file in the directory that really holds the data file (links resolved),
 // ".NAME.vrlx-journal" (or a fixed-length hashed name where that would not fit), made
 // exclusively, for its owner, never through a link; the data file names it in an extended
@@ -24,11 +25,14 @@
 //
 //   P(k) prepare: read zone k; take the checksum of each of its sectors as it was; transform
 //        it in memory for every pass; take the digest of each stretch as rewritten (the zone's
-//        digest is the digest of those, so stretches are hashed apart);
+//        digest is the digest of those, so stretches are hashed apart); only the sums and
+//        digests are kept, not the bytes;
 //   R(k) record: write record k (zone k's sums, its new digest, and the new digest of zone
 //        k - K) to its slot and synchronise the journal, "fdatasync(journal)" (on the first
 //        record its directory too);
-//   W(k) write: write zone k, stretch by stretch, each handed to storage at once;
+//   W(k) write: zone k, stretch by stretch: read again, transformed again, and written only
+//        if it has the digest its record holds (else the file changed behind the lock and the
+//        run fails, 70), each handed to storage at once;
 //   D(k) durable: "fdatasync(data)" after W(k) returned (one call may cover several zones).
 //
 // The only orders kept, and all the sweep ever waits for:
