@@ -149,8 +149,10 @@ public:
     bool interrupted = false; // Ctrl-C once the answers are used up
     std::vector<std::string> questions;
     std::string told;
+    int lists_finished = 0;
 
     PromptedLine read_hidden_line(std::string_view prompt) override;
+    void finish_lines() override { ++lists_finished; }
     void tell(std::string_view text) override { told += text; }
 };
 
