@@ -375,10 +375,28 @@ private:
     std::set<std::string> m_rewritten_wrong;
 };
 
+// Before anything of the run: what the command line gives as inputs must be files, and
+// several of them need a place for each result.
+void check_inputs(const ConvertOptions& options, OutputFiles& files)
+{
+    const std::string name = options.direction == Direction::encrypt ? "encrypt" : "decrypt";
+    // The word is not repeated: it may be the secret.
+    for (const auto& input : options.inputs) {
+        if (reads_as_a_pen(input) && files.status(input).kind == PathKind::missing)
+            throw usage_failure(name, "an INPUT names no file and reads as a pen, but pens are never arguments, "
+                                      "where every user of the machine could read them: type them when asked, "
+                                      "or give them with --pen-file FILE (- for standard input) or --pen-fd N");
+    }
+    if (options.inputs.size() > 1 && options.placement != Placement::in_place &&
+        options.placement != Placement::output_directory)
+        throw usage_failure(name, "several inputs need --in-place or --output-dir");
+}
+
 } // namespace
 
 void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
 {
+    check_inputs(options, platform.output_files);
     check_output_directory(options, platform);
     check_terminal(options, platform);
     Batch batch(options, platform.streams);

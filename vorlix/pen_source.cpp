@@ -145,6 +145,12 @@ PenList prompt_pens(const PenRequest& request, const PenSources& sources)
 
 } // namespace
 
+bool reads_as_a_pen(std::string_view word)
+{
+    return word.find_first_of("0123456789") != std::string_view::npos &&
+           word.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
+}
+
 PenList pens_from_file_text(std::string_view text, std::string_view file_name, CipherFormat format, PenCount count)
 {
     if (text.size() > kLargestPenFile)

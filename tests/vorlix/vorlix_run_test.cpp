@@ -226,6 +226,38 @@ TEST(VorlixRun, AWordWhereTheCommandBelongsIsNamedWithTheNearestCommand)
     }
 }
 
+// A pen given where a file belongs is told of as a pen, never repeated; a file name that
+// starts with '-' is told of as such.
+TEST(VorlixRun, AWordThatIsNoFileIsToldOfAsWhatItLooksLike)
+{
+    const std::string pens_are_no_arguments =
+        ": an INPUT names no file and reads as a pen, but pens are never arguments, where every user of the "
+        "machine could read them: type them when asked, or give them with --pen-file FILE (- for standard "
+        "input) or --pen-fd N\n";
+    const struct {
+        std::vector<std::string> line;
+        std::string message;
+    } cases[] = {
+        {{"decrypt", "SAMPLE.VRX", "1234.5"}, "decrypt" + pens_are_no_arguments},
+        {{"decrypt", "--in-place", "SAMPLE.VRX", "1234.5"}, "decrypt" + pens_are_no_arguments},
+        {{"encrypt", "-o", "x", "1e3"}, "encrypt" + pens_are_no_arguments},
+        // A file of that name is a file.
+        {{"decrypt", "SAMPLE.VRX", "2024"}, "decrypt: several inputs need --in-place or --output-dir\n"},
+        {{"encrypt", "-o", "x", "-dash.txt"},
+         "-dash.txt: looks like an option, and the command has none of that name; a file whose name starts with "
+         "'-' goes after '--' ('vorlix encrypt ... -- -dash.txt') or as ./-dash.txt\n"},
+    };
+    for (const auto& line : cases) {
+        SCOPED_TRACE(::testing::PrintToString(line.line));
+        FakeHost host;
+        host.files.add_file("SAMPLE.VRX", bytes_of("x"));
+        host.files.add_file("2024", bytes_of("x"));
+        EXPECT_EQ(host.run(line.line), 2);
+        EXPECT_EQ(host.streams.error, "vorlix: " + line.message + "Run 'vorlix --help' for usage.\n");
+        EXPECT_TRUE(host.prompt.questions.empty());
+    }
+}
+
 TEST(VorlixRun, HelpAndVersionGoToStandardOutput)
 {
     for (const auto& line : std::vector<std::vector<std::string>>{
