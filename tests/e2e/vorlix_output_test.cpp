@@ -55,19 +55,20 @@ TEST_F(VorlixOutput, LeavesNoPartialFileAfterAFailedWrite)
     EXPECT_EQ(names(), (std::vector<std::string>{"SAMPLE.VRX", "big.bin", "pen"}));
 }
 
+// Ended as a shell reports the signal, as an in-place run and the prompt end.
 TEST_F(VorlixOutput, AnInterruptLeavesNoPartialFile)
 {
-    RunningVorlix running({"decrypt", "--pen-file", "pen", "-", "-o", "out.bin"}, m_directory.path());
-    running.write_input(random_bytes(100000, 4));
-    // Until the temporary file is there, the run is still reading its pens.
-    for (int attempt = 0; attempt < 200 && names().size() < 3; ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(names().size(), 3u);
-    running.signal(SIGINT);
-    const auto result = running.finish();
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.error, "vorlix: standard input: interrupted\n");
-    EXPECT_EQ(names(), (std::vector<std::string>{"SAMPLE.VRX", "pen"}));
+    for (const auto& [signal, exit_status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        SCOPED_TRACE(signal);
+        RunningVorlix running({"decrypt", "--pen-file", "pen", "-", "-o", "out.bin"}, m_directory.path());
+        // Once more than a pipe holds has gone in, the run is writing its output.
+        running.write_input(random_bytes(200000, 4));
+        running.signal(signal);
+        const auto result = running.finish();
+        EXPECT_EQ(result.exit_status, exit_status);
+        EXPECT_EQ(result.error, "vorlix: standard input: interrupted\n");
+        EXPECT_EQ(names(), (std::vector<std::string>{"SAMPLE.VRX", "pen"}));
+    }
 }
 
 TEST_F(VorlixOutput, TakesPensFromStandardInputAndFromAFile)

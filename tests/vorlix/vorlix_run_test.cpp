@@ -287,7 +287,7 @@ TEST(VorlixRun, AnInterruptionLeavesNoOutput)
     host.files.add_file("letter.vrx", legacy_binary(bytes_of(kLetter), {"5"}));
     host.files.add_file("pen", bytes_of("5"));
     host.interruption.asked = true;
-    EXPECT_EQ(host.run({"decrypt", "--pen-file", "pen", "letter.vrx", "-o", "letter.txt"}), 1);
+    EXPECT_EQ(host.run({"decrypt", "--pen-file", "pen", "letter.vrx", "-o", "letter.txt"}), 130);
     EXPECT_FALSE(host.files.exists("letter.txt"));
     EXPECT_EQ(host.files.names_in("/work"), (std::vector<std::string>{"letter.vrx", "pen"}));
 }
