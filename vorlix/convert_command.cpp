@@ -312,6 +312,21 @@ void run_job(const Job& job, const ConvertOptions& options, const PenList& pens,
     convert_stream(input, *sink, transform, progress, options, judge, job.kind);
 }
 
+// Each directory that new files go into, once: a run killed there before left its hidden
+// temporary file, which may hold a decrypted result.
+void remove_leftovers_of(const std::vector<Job>& jobs, VorlixPlatform& platform)
+{
+    std::set<std::string> directories;
+    for (const auto& job : jobs) {
+        if (job.kind != OutputKind::new_file || !directories.insert(directory_of(job.target)).second)
+            continue;
+        for (const auto& removed :
+             remove_leftovers(platform.file_system, platform.output_files, directory_of(job.target)))
+            platform.streams.write_error("vorlix: " + removed +
+                                         ": removed, the unfinished output of a run that was stopped\n");
+    }
+}
+
 // A failure that ends the whole run rather than one input: a stop asked for, or a reader
 // of standard output gone.
 bool ends_the_run(const RunTimeFailure& failure)
@@ -426,6 +441,7 @@ void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
     };
     const PenList pens =
         read_pens(request, {platform.stream_files, platform.streams, platform.prompt, platform.interruption});
+    remove_leftovers_of(jobs, platform);
     const auto transform = make_stretch_transform({options.format, options.direction}, pens);
     ProgressBar progress(platform.streams, platform.clock, options.quietness);
     ResultJudge judge(options, platform.streams);

@@ -71,6 +71,33 @@ TEST_F(VorlixOutput, AnInterruptLeavesNoPartialFile)
     }
 }
 
+// A run killed with no chance to clean up leaves nothing named: the result had no name yet.
+TEST_F(VorlixOutput, AKillLeavesNoPartialFile)
+{
+    RunningVorlix running({"decrypt", "--pen-file", "pen", "-", "-o", "out.bin"}, m_directory.path());
+    running.write_input(random_bytes(200000, 4));
+    running.signal(SIGKILL);
+    EXPECT_EQ(running.finish().exit_status, -1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"SAMPLE.VRX", "pen"}));
+}
+
+// Where the file system has no unnamed files, a killed run leaves its hidden temporary file;
+// the next run into that directory removes it, and says so, but never a live run's.
+TEST_F(VorlixOutput, TheNextRunRemovesWhatAKilledRunLeft)
+{
+    const auto left = file(".old.txt.vorlix-1a2b3c");
+    const auto fresh = file(".new.txt.vorlix-4d5e6f");
+    write_file(left, "a decrypted part");
+    write_file(fresh, "a run that has just begun");
+    std::filesystem::last_write_time(left, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto result =
+        run_vorlix({"decrypt", "--pen-file", "pen", "SAMPLE.VRX", "-o", "sample.txt"}, m_directory.path());
+    EXPECT_EQ(result.exit_status, 0) << result.error;
+    EXPECT_EQ(result.error, "vorlix: ./.old.txt.vorlix-1a2b3c: removed, the unfinished output of a run that was "
+                            "stopped\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{".new.txt.vorlix-4d5e6f", "SAMPLE.VRX", "pen", "sample.txt"}));
+}
+
 TEST_F(VorlixOutput, TakesPensFromStandardInputAndFromAFile)
 {
     const auto from_input = run_vorlix({"decrypt", "--pen-file", "-", "SAMPLE.VRX"}, m_directory.path(), "1234.5\n");
