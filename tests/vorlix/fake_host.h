@@ -141,7 +141,8 @@ public:
     bool error_terminal = false;
 
     bool is_terminal(StandardStream stream) override;
-    std::optional<int> error_columns() override { return 80; }
+    int error_width = 80;
+    std::optional<int> error_columns() override { return error_width; }
     std::optional<StandardInputFile> input_file() override { return std::nullopt; }
     TransferResult read_input(std::span<std::uint8_t> buffer) override;
     StreamWrite write_output(std::span<const std::uint8_t> bytes) override;
