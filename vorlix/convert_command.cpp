@@ -145,13 +145,19 @@ void check_output_directory(const ConvertOptions& options, VorlixPlatform& platf
                            FileOperation::find_directory);
 }
 
-// A binary result is never text, so a terminal would refuse it after the pens were typed.
+// An encrypted result is no text for a terminal, so it would be refused after the pens were
+// typed: a binary one is noise, and the text format shifts small letters onto DEL (127) as
+// well, which a terminal does not show, in all but the shortest texts.
 void check_terminal(const ConvertOptions& options, VorlixPlatform& platform)
 {
-    if (options.placement == Placement::standard_output && options.format == CipherFormat::binary &&
-        options.direction == Direction::encrypt && platform.streams.is_terminal(StandardStream::output))
-        throw VorlixFailure(kFailureRefusedOutput, "standard output",
-                            "is a terminal, and an encrypted file is not text; use -o FILE or redirect it");
+    if (options.placement != Placement::standard_output || options.direction != Direction::encrypt ||
+        !platform.streams.is_terminal(StandardStream::output))
+        return;
+    throw VorlixFailure(kFailureRefusedOutput, "standard output",
+                        options.format == CipherFormat::binary
+                            ? "is a terminal, and an encrypted file is not text; use -o FILE or redirect it"
+                            : "is a terminal, and encrypted text holds DEL (127), which a terminal does not "
+                              "show; use -o FILE or redirect it");
 }
 
 class Planner {

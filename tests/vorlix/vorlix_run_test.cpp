@@ -68,6 +68,34 @@ TEST(VorlixRun, ShowsOnlyTextOnATerminal)
     EXPECT_EQ(host.streams.output, kLetter);
 }
 
+// Neither format's encrypted result is text a terminal shows as it is: the text format moves
+// small letters onto DEL (127) too. Refused before the pens are typed.
+TEST(VorlixRun, RefusesToEncryptToATerminalBeforeAskingForPens)
+{
+    const struct {
+        std::vector<std::string> line;
+        const char* error;
+    } cases[] = {
+        {{"encrypt", "letter.txt"},
+         "vorlix: standard output: is a terminal, and an encrypted file is not text; use -o FILE or redirect it\n"},
+        {{"encrypt", "--text", "letter.txt"},
+         "vorlix: standard output: is a terminal, and encrypted text holds DEL (127), which a terminal does not "
+         "show; use -o FILE or redirect it\n"},
+    };
+    for (const auto& sample : cases) {
+        SCOPED_TRACE(::testing::PrintToString(sample.line));
+        FakeHost host;
+        host.streams.output_terminal = true;
+        host.files.add_file("letter.txt", bytes_of(kLetter));
+        EXPECT_EQ(host.run(sample.line), 1);
+        EXPECT_EQ(host.streams.error, sample.error);
+        EXPECT_TRUE(host.prompt.questions.empty());
+    }
+    // What the text format makes of the letter with pen 5 holds DEL: the refusal is no caution.
+    const auto encrypted = legacy_text(bytes_of(kLetter), {"5"}, TextMode::encrypt);
+    EXPECT_NE(std::ranges::count(encrypted, 0x7F), 0);
+}
+
 TEST(VorlixRun, NeverReplacesAnOutputWithoutForceAndAsksNoPenForNothing)
 {
     FakeHost host;
