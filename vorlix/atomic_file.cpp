@@ -175,7 +175,9 @@ std::vector<std::string> remove_leftovers(FileSystem& file_system, OutputFiles& 
     });
     std::vector<std::string> removed;
     for (const auto& name : names) {
-        const std::string path = directory == "/" ? "/" + name : directory + "/" + name;
+        std::string path = directory == "/" ? std::string() : directory;
+        path += "/";
+        path += name;
         if (files.remove_abandoned(path))
             removed.push_back(path);
     }
