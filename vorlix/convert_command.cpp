@@ -281,18 +281,6 @@ void convert_stream(InputSource& input, OutputSink& sink, StretchTransform& tran
         judge.tell(input.name(), kind);
 }
 
-// The start of a file rewritten in place, judged as a stream's first piece is. The file is
-// done by now, so a Ctrl-C that the rewrite let pass must not make it look otherwise: a rerun
-// would undo it.
-void judge_rewritten(const std::string& path, VorlixPlatform& platform, ResultJudge& judge)
-{
-    InputSource rewritten(path, platform.file_system, platform.streams, no_interruption());
-    std::vector<std::uint8_t> start(kJudgedLength);
-    start.resize(rewritten.read(start));
-    if (judge.judge(path, OutputKind::in_place, start))
-        judge.tell(path, OutputKind::in_place);
-}
-
 // Only SIGTERM stops a rewrite once begun, where its journal lets the same command finish
 // it; the other signals let it run to its end.
 void run_job(const Job& job, const ConvertOptions& options, const PenList& pens, StretchTransform& transform,
@@ -301,10 +289,14 @@ void run_job(const Job& job, const ConvertOptions& options, const PenList& pens,
     if (platform.interruption.requested())
         throw VorlixFailure(kFailureInterrupted, job.input, "interrupted before it was begun");
     if (job.kind == OutputKind::in_place) {
-        rewrite_in_place(platform.file_system, job.checked, job.input, pens, {options.format, options.direction},
-                         progress, platform.termination,
-                         platform.threaded_sweep ? threaded_sweep_sizes() : SweepSizes{});
-        judge_rewritten(job.input, platform, judge);
+        // The start is read before the rewrite lets go of the file: the file is done by then,
+        // and nothing after it may make it look otherwise, since a rerun would undo it.
+        const std::vector<std::uint8_t> start = rewrite_in_place(
+            platform.file_system, job.checked, job.input, pens, {options.format, options.direction}, progress,
+            platform.streams, platform.termination, options.direction == Direction::decrypt ? kJudgedLength : 0,
+            platform.threaded_sweep ? threaded_sweep_sizes() : SweepSizes{});
+        if (judge.judge(job.input, OutputKind::in_place, start))
+            judge.tell(job.input, OutputKind::in_place);
         return;
     }
     InputSource input(job.input, platform.file_system, platform.streams, platform.interruption);

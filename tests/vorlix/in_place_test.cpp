@@ -54,8 +54,8 @@ TEST(InPlaceProgress, TenPenBarMovesEvenlyZoneByZone)
         pens.add(static_cast<float>(pen) + 0.5f);
 
     const FoundFile file = check_rewritable(file_system, "/DATA.BIN");
-    rewrite_in_place(file_system, file, "/DATA.BIN", pens, {CipherFormat::binary}, progress, no_interruption(),
-                     {.zone = kZone, .stretch = kZone / 2});
+    rewrite_in_place(file_system, file, "/DATA.BIN", pens, {CipherFormat::binary}, progress, streams,
+                     no_interruption(), 0, {.zone = kZone, .stretch = kZone / 2});
 
     // One draw per zone written, each an eighth of the way further.
     std::vector<int> expected;
