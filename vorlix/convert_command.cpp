@@ -3,7 +3,8 @@
 //
 // Several inputs are a batch, as a compressor's: one that fails is reported and the rest go
 // on; the run then fails, naming the inputs done and those not, so that the next command
-// can leave out what is done (in place, a second run would undo it in the binary format).
+// can leave out what is done (in place, a second run would undo it in the binary format, so
+// there each file is named done as it ends).
 #include "vorlix/convert_command.h"
 
 #include "core/platform/file_system.h"
@@ -335,7 +336,14 @@ public:
             m_streams.write_error("vorlix: " + text + "\n");
         m_failed.insert(input);
     }
-    void done(const std::string& input) { m_done.insert(input); }
+    // In place, said as each file ends: a batch killed part way has told what a rerun of it
+    // would undo.
+    void done(const std::string& input)
+    {
+        m_done.insert(input);
+        if (told_as_done())
+            m_streams.write_error(std::string(kDoneInPlace) + input + "\n");
+    }
     // Rewritten in place before --check found it wrong: neither to rerun with other pens nor done.
     void rewritten_wrong(const std::string& input, const RunTimeFailure& failure)
     {
@@ -349,10 +357,10 @@ public:
     {
         if (m_options.inputs.size() < 2)
             return;
-        const std::string done_line =
-            m_options.placement == Placement::in_place ? "vorlix: done, leave it out of a rerun: " : "vorlix: done: ";
         for (const auto& input : m_options.inputs) {
-            const std::string line = m_done.contains(input)              ? done_line
+            if (m_done.contains(input) && told_as_done())
+                continue;
+            const std::string line = m_done.contains(input)              ? "vorlix: done: "
                                      : m_rewritten_wrong.contains(input) ? "vorlix: rewritten, but looks wrong: "
                                                                          : "vorlix: not done: ";
             m_streams.write_error(line + input + "\n");
@@ -360,6 +368,10 @@ public:
     }
 
 private:
+    static constexpr std::string_view kDoneInPlace = "vorlix: done, leave it out of a rerun: ";
+
+    bool told_as_done() const { return m_options.placement == Placement::in_place && m_options.inputs.size() > 1; }
+
     const ConvertOptions& m_options;
     StandardStreams& m_streams;
     std::set<std::string> m_done;

@@ -147,9 +147,9 @@ TEST_F(VorlixHost, InPlaceAfterAFailureNamesTheFilesDoneAndNot)
     const auto failed = run_vorlix({"encrypt", "--in-place", "--quiet", "--pen-file", "pen", "a.bin", "b.bin"},
                                    m_directory.path(), {}, {.file_size = 65536});
     EXPECT_EQ(failed.exit_status, 1);
-    EXPECT_TRUE(failed.error.starts_with("vorlix: b.bin: ")) << failed.error;
-    EXPECT_TRUE(failed.error.ends_with("vorlix: done, leave it out of a rerun: a.bin\nvorlix: not done: b.bin\n"))
+    EXPECT_TRUE(failed.error.starts_with("vorlix: done, leave it out of a rerun: a.bin\nvorlix: b.bin: "))
         << failed.error;
+    EXPECT_TRUE(failed.error.ends_with("\nvorlix: not done: b.bin\n")) << failed.error;
 
     const auto rest =
         run_vorlix({"encrypt", "--in-place", "--quiet", "--pen-file", "pen", "b.bin"}, m_directory.path());
