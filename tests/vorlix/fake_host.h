@@ -76,6 +76,7 @@ public:
     TransferResult write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override;
     FileStatus status(int handle) override;
     FileError lock_exclusive(int) override { return FileError::none; }
+    FileError lock_shared(int) override { return FileError::none; }
     FileError synchronise(int handle) override;
     FileError synchronise_data(int handle) override { return synchronise(handle); }
     FileError start_writeback(int, std::int64_t, std::int64_t) override { return FileError::none; }
