@@ -171,17 +171,17 @@ public:
     // A request stopped the sweep once a zone was durable; the file is closed after this,
     // and the same run finishes it.
     virtual void stopped() = 0;
-    // Every byte is durable. The journal goes only once this returns, so that a run whose
-    // end was not shown is always one that the same command finishes.
+    // Every byte is durable, and the file still open and locked under its number. The journal
+    // goes only once this returns, so that a run whose end was not shown is always one that
+    // the same command finishes.
     virtual void finished() = 0;
     // The directory takes no journal: the run goes on, but a crash part way leaves a file
     // that nothing can finish.
     virtual void unjournalled() = 0;
-    // After finished(), removing the journal or closing the file failed. The file is done
-    // and durable all the same, and the run ends as finished: a journal still there (or
-    // back after a crash, its removal not durable) makes the same command finish with no
-    // change, where a failure reported would ask for a rerun that may find no journal and
-    // undo the file.
+    // After finished(), removing the journal failed. The file is done and durable all the
+    // same, and the run ends as finished: a journal still there (or back after a crash, its
+    // removal not durable) makes the same command finish with no change, where a failure
+    // reported would ask for a rerun that may find no journal and undo the file.
     virtual void failed_after_end(const RunTimeFailure& failure) = 0;
 };
 

@@ -146,6 +146,33 @@ void check_output_directory(const ConvertOptions& options, VorlixPlatform& platf
                            FileOperation::find_directory);
 }
 
+// Standard output or error writing into an input (`-o - F >> F`, `2>> F` in place) would put
+// the result or the messages into the file being read or rewritten. Refused before any input
+// is looked at; when it is standard error, with nothing said, since saying it writes there.
+void refuse_streams_into_inputs(const ConvertOptions& options, VorlixPlatform& platform)
+{
+    const auto output = platform.streams.file_behind(StandardStream::output);
+    const auto error = platform.streams.file_behind(StandardStream::error);
+    for (const auto& input : options.inputs) {
+        std::optional<FileIdentity> read = platform.streams.file_behind(StandardStream::input);
+        if (input != kStandardInputArgument) {
+            const auto status = platform.output_files.status(input);
+            read = status.kind == PathKind::regular ? std::optional(FileIdentity{status.device, status.inode})
+                                                    : std::nullopt;
+        }
+        if (!read)
+            continue;
+        if (read == error)
+            throw VorlixFailure(kFailurePermissionDenied, input, "");
+        if (read == output && options.placement == Placement::standard_output)
+            throw VorlixFailure(kFailureFileAlreadyExists, "standard output",
+                                "writes into " +
+                                    (input == kStandardInputArgument ? std::string("the file on standard input")
+                                                                     : input) +
+                                    ", an input; give the result another place with -o");
+    }
+}
+
 // A binary result is never text, so a terminal would refuse it after the pens were typed.
 void check_terminal(const ConvertOptions& options, VorlixPlatform& platform)
 {
@@ -383,6 +410,7 @@ private:
 
 void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
 {
+    refuse_streams_into_inputs(options, platform);
     check_output_directory(options, platform);
     check_terminal(options, platform);
     Batch batch(options, platform.streams);

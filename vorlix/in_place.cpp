@@ -137,8 +137,8 @@ public:
     }
     void failed_after_end(const RunTimeFailure& failure) override
     {
-        tell_done("but removing its journal or closing it failed after (" + std::string(failure.message()) +
-                  "); the same command, run while a journal is still there or back after a crash, ends the run "
+        tell_done("but removing its journal failed (" + std::string(failure.message()) +
+                  "); if the journal is still there, or comes back after a crash, the same command removes it "
                   "without changing the file");
     }
 

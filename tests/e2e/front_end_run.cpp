@@ -26,6 +26,7 @@ public:
     bool is_terminal(StandardStream) override { return false; }
     std::optional<int> error_columns() override { return std::nullopt; }
     std::optional<StandardInputFile> input_file() override { return std::nullopt; }
+    std::optional<FileIdentity> file_behind(StandardStream) override { return std::nullopt; }
     TransferResult read_input(std::span<std::uint8_t>) override { return {}; }
     StreamWrite write_output(std::span<const std::uint8_t> bytes) override { return {.count = bytes.size()}; }
     void write_error(std::string_view text) override { error += text; }

@@ -255,5 +255,36 @@ TEST_F(VorlixHost, EveryReaderIsRefusedWhileARewriteInPlaceHoldsTheFile)
     EXPECT_TRUE(read_file(file("DATA.BIN")) == original);
 }
 
+// Standard output or error that writes into an input is refused before anything is read or
+// written: the file stays as it was (nothing said when standard error is that file).
+TEST_F(VorlixHost, StandardStreamsIntoAnInputAreRefused)
+{
+    const std::string original = random_bytes(100000, 15);
+    const std::string into_output = "vorlix: standard output: writes into IN.BIN, an input; give the result another "
+                                    "place with -o\n";
+    const struct {
+        const char* command;
+        std::string error;
+    } cases[] = {
+        {R"("$V" encrypt --quiet --pen-file pen -o - IN.BIN >> IN.BIN)", into_output},
+        {R"("$V" encrypt --quiet --pen-file pen -o /dev/stdout IN.BIN 1<> IN.BIN)", into_output},
+        {R"("$V" encrypt --quiet --pen-file pen - < IN.BIN >> IN.BIN)",
+         "vorlix: standard output: writes into the file on standard input, an input; give the result another place "
+         "with -o\n"},
+        {R"("$V" decrypt --in-place --quiet --pen-file pen IN.BIN 2>> IN.BIN)", ""},
+        {R"("$V" decrypt --quiet --pen-file pen -o OUT.BIN IN.BIN 2>> IN.BIN)", ""},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.command);
+        write_file(file("IN.BIN"), original);
+        const auto result = shell(item.command);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.error, item.error);
+        EXPECT_TRUE(read_file(file("IN.BIN")) == original);
+        EXPECT_FALSE(std::filesystem::exists(file("OUT.BIN")));
+        EXPECT_FALSE(std::filesystem::exists(file(".IN.BIN.vrlx-journal")));
+    }
+}
+
 } // namespace
 } // namespace vrlx

@@ -135,6 +135,7 @@ public:
     bool is_terminal(StandardStream stream) override;
     std::optional<int> error_columns() override { return 80; }
     std::optional<StandardInputFile> input_file() override { return std::nullopt; }
+    std::optional<FileIdentity> file_behind(StandardStream) override { return std::nullopt; }
     TransferResult read_input(std::span<std::uint8_t> buffer) override;
     StreamWrite write_output(std::span<const std::uint8_t> bytes) override;
     void write_error(std::string_view text) override { error += text; }
