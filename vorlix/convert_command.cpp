@@ -165,11 +165,10 @@ void refuse_streams_into_inputs(const ConvertOptions& options, VorlixPlatform& p
         if (read == error)
             throw VorlixFailure(kFailurePermissionDenied, input, "");
         if (read == output && options.placement == Placement::standard_output)
-            throw VorlixFailure(kFailureFileAlreadyExists, "standard output",
-                                "writes into " +
-                                    (input == kStandardInputArgument ? std::string("the file on standard input")
-                                                                     : input) +
-                                    ", an input; give the result another place with -o");
+            throw VorlixFailure(
+                kFailureFileAlreadyExists, "standard output",
+                "writes into " + (input == kStandardInputArgument ? std::string("the file on standard input") : input) +
+                    ", an input; give the result another place with -o");
     }
 }
 

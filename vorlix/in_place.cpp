@@ -148,10 +148,7 @@ private:
     // BlockFile's number of the file that rewrite_file opens.
     static constexpr int kRewrittenFile = 1;
 
-    void tell_done(const std::string& after)
-    {
-        m_streams.write_error("vorlix: " + m_path + ": done, " + after + "\n");
-    }
+    void tell_done(const std::string& after) { m_streams.write_error("vorlix: " + m_path + ": done, " + after + "\n"); }
 
     FileSystem& m_file_system;
     BlockFile& m_files;

@@ -31,7 +31,8 @@ FoundFile check_rewritable(FileSystem& file_system, const std::string& path);
 // Gives the first `start_length` bytes of the file as rewritten (fewer in a shorter file),
 // read before the rewrite lets go of the file, so that nothing after it opens the file again.
 // Once the file is done, nothing is a failure of the run: what fails after (removing the
-// journal, reading that start) is told on `streams`, as is a run that goes without a journal. Tests choose small sweep sizes, so that a small file has several zones.
+// journal, reading that start) is told on `streams`, as is a run that goes without a journal. Tests choose small sweep
+// sizes, so that a small file has several zones.
 std::vector<std::uint8_t> rewrite_in_place(FileSystem& file_system, const FoundFile& file, const std::string& path,
                                            const PenList& pens, RunKind kind, ProgressBar& progress,
                                            StandardStreams& streams, Interruption& termination,

@@ -111,9 +111,9 @@ bool after_the_end(const FakeFileSystem& file_system, FakeOperation operation, i
 TEST(FaultMatrix, EveryFaultOfEveryCallEndsCleanOrReportedAndFinishable)
 {
     const Bytes original = testing::random_bytes<Bytes>(kLength, 21);
-    const FakeOperation operations[] = {FakeOperation::open,  FakeOperation::read,   FakeOperation::write,
-                                        FakeOperation::synchronise, FakeOperation::close, FakeOperation::lock,
-                                        FakeOperation::remove,      FakeOperation::synchronise_directory};
+    const FakeOperation operations[] = {
+        FakeOperation::open,  FakeOperation::read, FakeOperation::write,  FakeOperation::synchronise,
+        FakeOperation::close, FakeOperation::lock, FakeOperation::remove, FakeOperation::synchronise_directory};
     const Fault faults[] = {Fault::io, Fault::full_disk, Fault::interrupted, Fault::short_transfer,
                             Fault::zero_transfer};
     int runs = 0;
@@ -154,8 +154,8 @@ TEST(FaultMatrix, EveryFaultOfEveryCallEndsCleanOrReportedAndFinishable)
                             EXPECT_TRUE(front_end.ended(faulted)) << faulted.output;
                             EXPECT_EQ(bytes, clean);
                             // A close after the file is durable loses nothing, and is not told.
-                            const bool fails = (fault == Fault::io || fault == Fault::full_disk) &&
-                                               operation != FakeOperation::close;
+                            const bool fails =
+                                (fault == Fault::io || fault == Fault::full_disk) && operation != FakeOperation::close;
                             if (fails && std::string_view(front_end.name).starts_with("vorlix")) {
                                 EXPECT_NE(faulted.output.find(kDataPath + ": done, "), std::string::npos)
                                     << faulted.output;

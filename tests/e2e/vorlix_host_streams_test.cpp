@@ -212,8 +212,7 @@ TEST_F(VorlixHost, AReaderHoldsOffARewriteInPlace)
     write_file(file("EXPECTED.BIN"), original);
     ASSERT_EQ(run_tool(VRLX_BINARY_TOOL, {"EXPECTED.BIN", "1234.5"}, m_directory.path()).exit_status, 0);
     ASSERT_EQ(::mkfifo(file("OUT.FIFO").c_str(), 0600), 0);
-    RunningVorlix reader({"encrypt", "--quiet", "--pen-file", "pen", "-o", "OUT.FIFO", "DATA.BIN"},
-                         m_directory.path());
+    RunningVorlix reader({"encrypt", "--quiet", "--pen-file", "pen", "-o", "OUT.FIFO", "DATA.BIN"}, m_directory.path());
     for (int wait = 0; wait < 1000 && !flock_held_on(file("DATA.BIN")); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(flock_held_on(file("DATA.BIN")));
