@@ -76,6 +76,7 @@ public:
     TransferResult write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override;
     FileStatus status(int handle) override;
     FileError lock_exclusive(int) override { return FileError::none; }
+    FileError lock_shared(int) override { return FileError::none; }
     FileError synchronise(int handle) override;
     FileError synchronise_data(int handle) override { return synchronise(handle); }
     FileError start_writeback(int, std::int64_t, std::int64_t) override { return FileError::none; }
@@ -134,6 +135,7 @@ public:
     bool is_terminal(StandardStream stream) override;
     std::optional<int> error_columns() override { return 80; }
     std::optional<StandardInputFile> input_file() override { return std::nullopt; }
+    std::optional<FileIdentity> file_behind(StandardStream) override { return std::nullopt; }
     TransferResult read_input(std::span<std::uint8_t> buffer) override;
     StreamWrite write_output(std::span<const std::uint8_t> bytes) override;
     void write_error(std::string_view text) override { error += text; }
