@@ -66,6 +66,8 @@ SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile
             refuse(observer, JournalRefusal::unbound, journal);
         if (created == Journal::Created::journal)
             engine.emplace(data, sizes, journal, run, interruption);
+        else
+            observer.unjournalled();
     }
     if (!engine)
         engine.emplace(data, sizes);
@@ -76,17 +78,19 @@ SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile
         files.close_all();
         return SweepEnd::interrupted;
     }
-    if (!journal.active()) {
-        files.close_all();
-        observer.finished();
-        return SweepEnd::finished;
-    }
     // A failure up to the journal's removal keeps the journal, whose last record says the
-    // whole file is done, so the same run then finishes with no change.
+    // whole file is done, so the same run then finishes with no change. The file is still
+    // open when the end is told, so that an observer may read it as it is now.
     data.make_durable();
     observer.finished();
-    journal.remove();
-    files.close_all();
+    try {
+        if (journal.active())
+            journal.remove();
+        files.close_all();
+    } catch (const RunTimeFailure& failure) {
+        files.close_all_quietly();
+        observer.failed_after_end(failure);
+    }
     return SweepEnd::finished;
 }
 

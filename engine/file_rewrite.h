@@ -56,7 +56,12 @@
 // synchronised, then the attribute removed (one left by a crash names no journal, which
 // reads as none), then the data file closed, which releases the lock. A failure before the
 // unlink keeps the journal, whose last records say the whole file is done, so the same run
-// then finishes with no change. No other run sees the file unlocked while its journal stands.
+// then finishes with no change. From the unlink on, the file is done whatever fails: a
+// failure there is told, but the run ends as finished, since a rerun would find the journal
+// (kept, or back after a crash that its removal did not survive) and change nothing, or
+// find none and undo the file. No other run sees the file unlocked while its journal stands.
+// A kill after the unlink and before the end is shown leaves a done file and no journal,
+// which no tool can tell from one not begun.
 //
 // The invariant. Records are written one at a time, each durable before the next begins, and
 // a slot is written again only K + 1 records later; so when record e is the latest whole one,
@@ -152,6 +157,7 @@ class FileSystem;
 class Interruption;
 class Journal;
 class PenList;
+class RunTimeFailure;
 class StretchTransform;
 struct FoundFile;
 
@@ -165,9 +171,18 @@ public:
     // A request stopped the sweep once a zone was durable; the file is closed after this,
     // and the same run finishes it.
     virtual void stopped() = 0;
-    // Every byte is durable. The journal goes only once this returns, so that a run whose
-    // end was not shown is always one that the same command finishes.
+    // Every byte is durable, and the file still open and locked under its number. The journal
+    // goes only once this returns, so that a run whose end was not shown is always one that
+    // the same command finishes.
     virtual void finished() = 0;
+    // The directory takes no journal: the run goes on, but a crash part way leaves a file
+    // that nothing can finish.
+    virtual void unjournalled() = 0;
+    // After finished(), removing the journal failed. The file is done and durable all the
+    // same, and the run ends as finished: a journal still there (or back after a crash, its
+    // removal not durable) makes the same command finish with no change, where a failure
+    // reported would ask for a rerun that may find no journal and undo the file.
+    virtual void failed_after_end(const RunTimeFailure& failure) = 0;
 };
 
 // Rewrites `file` with every pen of `pens` through `transform`, as `kind` makes it, and no

@@ -35,6 +35,11 @@ public:
     void bytes_done(std::uint64_t done) override;
     void stopped() override;
     void finished() override;
+    // The legacy tools never had a journal, and their screen stays theirs: the README tells
+    // of a run without one.
+    void unjournalled() override {}
+    // The end is shown already and the file is done, so the run ends as any finished run.
+    void failed_after_end(const RunTimeFailure&) override {}
 
 private:
     Console& m_console;

@@ -3,7 +3,8 @@
 //
 // Several inputs are a batch, as a compressor's: one that fails is reported and the rest go
 // on; the run then fails, naming the inputs done and those not, so that the next command
-// can leave out what is done (in place, a second run would undo it in the binary format).
+// can leave out what is done (in place, a second run would undo it in the binary format, so
+// there each file is named done as it ends).
 #include "vorlix/convert_command.h"
 
 #include "core/platform/file_system.h"
@@ -143,6 +144,32 @@ void check_output_directory(const ConvertOptions& options, VorlixPlatform& platf
         throw file_failure(options.output,
                            status.kind == PathKind::missing ? FileError::no_such_entry : FileError::not_a_directory,
                            FileOperation::find_directory);
+}
+
+// Standard output or error writing into an input (`-o - F >> F`, `2>> F` in place) would put
+// the result or the messages into the file being read or rewritten. Refused before any input
+// is looked at; when it is standard error, with nothing said, since saying it writes there.
+void refuse_streams_into_inputs(const ConvertOptions& options, VorlixPlatform& platform)
+{
+    const auto output = platform.streams.file_behind(StandardStream::output);
+    const auto error = platform.streams.file_behind(StandardStream::error);
+    for (const auto& input : options.inputs) {
+        std::optional<FileIdentity> read = platform.streams.file_behind(StandardStream::input);
+        if (input != kStandardInputArgument) {
+            const auto status = platform.output_files.status(input);
+            read = status.kind == PathKind::regular ? std::optional(FileIdentity{status.device, status.inode})
+                                                    : std::nullopt;
+        }
+        if (!read)
+            continue;
+        if (read == error)
+            throw VorlixFailure(kFailurePermissionDenied, input, "");
+        if (read == output && options.placement == Placement::standard_output)
+            throw VorlixFailure(
+                kFailureFileAlreadyExists, "standard output",
+                "writes into " + (input == kStandardInputArgument ? std::string("the file on standard input") : input) +
+                    ", an input; give the result another place with -o");
+    }
 }
 
 // An encrypted result is no text for a terminal, so it would be refused after the pens were
@@ -287,18 +314,6 @@ void convert_stream(InputSource& input, OutputSink& sink, StretchTransform& tran
         judge.tell(input.name(), kind);
 }
 
-// The start of a file rewritten in place, judged as a stream's first piece is. The file is
-// done by now, so a Ctrl-C that the rewrite let pass must not make it look otherwise: a rerun
-// would undo it.
-void judge_rewritten(const std::string& path, VorlixPlatform& platform, ResultJudge& judge)
-{
-    InputSource rewritten(path, platform.file_system, platform.streams, no_interruption());
-    std::vector<std::uint8_t> start(kJudgedLength);
-    start.resize(rewritten.read(start));
-    if (judge.judge(path, OutputKind::in_place, start))
-        judge.tell(path, OutputKind::in_place);
-}
-
 // Only SIGTERM stops a rewrite once begun, where its journal lets the same command finish
 // it; the other signals let it run to its end.
 void run_job(const Job& job, const ConvertOptions& options, const PenList& pens, StretchTransform& transform,
@@ -307,10 +322,14 @@ void run_job(const Job& job, const ConvertOptions& options, const PenList& pens,
     if (platform.interruption.requested())
         throw VorlixFailure(kFailureInterrupted, job.input, "interrupted before it was begun");
     if (job.kind == OutputKind::in_place) {
-        rewrite_in_place(platform.file_system, job.checked, job.input, pens, {options.format, options.direction},
-                         progress, platform.termination,
-                         platform.threaded_sweep ? threaded_sweep_sizes() : SweepSizes{});
-        judge_rewritten(job.input, platform, judge);
+        // The start is read before the rewrite lets go of the file: the file is done by then,
+        // and nothing after it may make it look otherwise, since a rerun would undo it.
+        const std::vector<std::uint8_t> start = rewrite_in_place(
+            platform.file_system, job.checked, job.input, pens, {options.format, options.direction}, progress,
+            platform.streams, platform.termination, options.direction == Direction::decrypt ? kJudgedLength : 0,
+            platform.threaded_sweep ? threaded_sweep_sizes() : SweepSizes{});
+        if (judge.judge(job.input, OutputKind::in_place, start))
+            judge.tell(job.input, OutputKind::in_place);
         return;
     }
     InputSource input(job.input, platform.file_system, platform.streams, platform.interruption);
@@ -364,7 +383,14 @@ public:
             m_streams.write_error("vorlix: " + text + "\n");
         m_failed.insert(input);
     }
-    void done(const std::string& input) { m_done.insert(input); }
+    // In place, said as each file ends: a batch killed part way has told what a rerun of it
+    // would undo.
+    void done(const std::string& input)
+    {
+        m_done.insert(input);
+        if (told_as_done())
+            m_streams.write_error(std::string(kDoneInPlace) + input + "\n");
+    }
     // Rewritten in place before --check found it wrong: neither to rerun with other pens nor done.
     void rewritten_wrong(const std::string& input, const RunTimeFailure& failure)
     {
@@ -378,10 +404,10 @@ public:
     {
         if (m_options.inputs.size() < 2)
             return;
-        const std::string done_line =
-            m_options.placement == Placement::in_place ? "vorlix: done, leave it out of a rerun: " : "vorlix: done: ";
         for (const auto& input : m_options.inputs) {
-            const std::string line = m_done.contains(input)              ? done_line
+            if (m_done.contains(input) && told_as_done())
+                continue;
+            const std::string line = m_done.contains(input)              ? "vorlix: done: "
                                      : m_rewritten_wrong.contains(input) ? "vorlix: rewritten, but looks wrong: "
                                                                          : "vorlix: not done: ";
             m_streams.write_error(line + input + "\n");
@@ -389,6 +415,10 @@ public:
     }
 
 private:
+    static constexpr std::string_view kDoneInPlace = "vorlix: done, leave it out of a rerun: ";
+
+    bool told_as_done() const { return m_options.placement == Placement::in_place && m_options.inputs.size() > 1; }
+
     const ConvertOptions& m_options;
     StandardStreams& m_streams;
     std::set<std::string> m_done;
@@ -418,6 +448,7 @@ void check_inputs(const ConvertOptions& options, OutputFiles& files)
 void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
 {
     check_inputs(options, platform.output_files);
+    refuse_streams_into_inputs(options, platform);
     check_output_directory(options, platform);
     check_terminal(options, platform);
     Batch batch(options, platform.streams);

@@ -6,6 +6,7 @@
 
 #include "core/files/full_transfer.h"
 #include "core/platform/file_system.h"
+#include "core/platform/standard_streams.h"
 #include "engine/file_rewrite.h"
 #include "engine/journal.h"
 #include "vorlix/progress_bar.h"
@@ -38,7 +39,16 @@ std::string with_directory(const std::string& path)
 // whatever the number of pens.
 class InPlaceProgress final : public RewriteObserver {
 public:
-    InPlaceProgress(ProgressBar& progress, const std::string& path) : m_progress(progress), m_path(path) {}
+    InPlaceProgress(FileSystem& file_system, BlockFile& files, ProgressBar& progress, StandardStreams& streams,
+                    const std::string& path, std::size_t start_length)
+        : m_file_system(file_system)
+        , m_files(files)
+        , m_progress(progress)
+        , m_streams(streams)
+        , m_path(path)
+        , m_start(start_length)
+    {
+    }
 
     void refused(JournalRefusal why, const Journal& journal) override
     {
@@ -103,11 +113,49 @@ public:
         m_done = done;
     }
     void stopped() override {}
-    void finished() override {}
+    // The file is still open and locked by the rewrite, under the number it documents, and
+    // its journal still stands: a kill during this read leaves a run the same command ends.
+    void finished() override
+    {
+        m_progress.finish();
+        if (m_start.empty())
+            return;
+        const TransferResult read = read_fully(m_file_system, m_files.host_handle(kRewrittenFile), 0, m_start);
+        if (read.error == FileError::none) {
+            m_start.resize(static_cast<std::size_t>(read.count));
+            return;
+        }
+        m_start.clear();
+        tell_done("but reading its start back, to judge the result, failed (" +
+                  std::string(file_error_text(read.error)) + "), so it was not judged");
+    }
+    void unjournalled() override
+    {
+        m_streams.write_error("vorlix: " + m_path +
+                              ": its directory takes no journal (not writable), so this run is not crash safe: "
+                              "stopped part way, the file is left part rewritten and nothing can finish it\n");
+    }
+    void failed_after_end(const RunTimeFailure& failure) override
+    {
+        tell_done("but removing its journal failed (" + std::string(failure.message()) +
+                  "); if the journal is still there, or comes back after a crash, the same command removes it "
+                  "without changing the file");
+    }
+
+    std::vector<std::uint8_t>& start() { return m_start; }
 
 private:
+    // BlockFile's number of the file that rewrite_file opens.
+    static constexpr int kRewrittenFile = 1;
+
+    void tell_done(const std::string& after) { m_streams.write_error("vorlix: " + m_path + ": done, " + after + "\n"); }
+
+    FileSystem& m_file_system;
+    BlockFile& m_files;
     ProgressBar& m_progress;
+    StandardStreams& m_streams;
     const std::string& m_path;
+    std::vector<std::uint8_t> m_start;
     std::uint64_t m_done = 0;
 };
 
@@ -131,18 +179,20 @@ FoundFile check_rewritable(FileSystem& file_system, const std::string& path)
     return {.host_path = with_directory(path), .identity = {.device = status.device, .inode = status.inode}};
 }
 
-void rewrite_in_place(FileSystem& file_system, const FoundFile& file, const std::string& path, const PenList& pens,
-                      RunKind kind, ProgressBar& progress, Interruption& termination, SweepSizes sizes)
+std::vector<std::uint8_t> rewrite_in_place(FileSystem& file_system, const FoundFile& file, const std::string& path,
+                                           const PenList& pens, RunKind kind, ProgressBar& progress,
+                                           StandardStreams& streams, Interruption& termination,
+                                           std::size_t start_length, SweepSizes sizes)
 {
     BlockFile files(file_system);
-    InPlaceProgress observer(progress, path);
+    InPlaceProgress observer(file_system, files, progress, streams, path, start_length);
     try {
         const auto transform = make_stretch_transform(kind, pens);
         if (rewrite_file(file_system, files, file, kind, pens, *transform, termination, observer, sizes) ==
             SweepEnd::interrupted)
             throw VorlixFailure(kFailureInterrupted, path, "interrupted; run the same command again to finish",
                                 FailureKind::interrupted);
-        progress.finish();
+        return std::move(observer.start());
     } catch (const VorlixFailure&) {
         throw;
     } catch (const RunTimeFailure& failure) {

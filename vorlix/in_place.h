@@ -7,13 +7,16 @@
 #include "core/tool/pen_list.h"
 #include "engine/pass_engine.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vrlx {
 
 class FileSystem;
 class Interruption;
 class ProgressBar;
+class StandardStreams;
 
 // The file a check found at `path`, by its identity, so that the rewrite after the pens are
 // read reaches that file or none. Raises VorlixFailure when it cannot be opened for
@@ -25,8 +28,14 @@ FoundFile check_rewritable(FileSystem& file_system, const std::string& path);
 // cannot be opened, read or written, is no longer the file `file` found, when the journal is
 // another run's or does not fit the file, and, with the journal kept, when `termination`
 // stopped the run; the progress bar counts the bytes of the sweep, which does every pass.
-// Tests choose small sweep sizes, so that a small file has several zones.
-void rewrite_in_place(FileSystem& file_system, const FoundFile& file, const std::string& path, const PenList& pens,
-                      RunKind kind, ProgressBar& progress, Interruption& termination, SweepSizes sizes = {});
+// Gives the first `start_length` bytes of the file as rewritten (fewer in a shorter file),
+// read before the rewrite lets go of the file, so that nothing after it opens the file again.
+// Once the file is done, nothing is a failure of the run: what fails after (removing the
+// journal, reading that start) is told on `streams`, as is a run that goes without a journal. Tests choose small sweep
+// sizes, so that a small file has several zones.
+std::vector<std::uint8_t> rewrite_in_place(FileSystem& file_system, const FoundFile& file, const std::string& path,
+                                           const PenList& pens, RunKind kind, ProgressBar& progress,
+                                           StandardStreams& streams, Interruption& termination,
+                                           std::size_t start_length = 0, SweepSizes sizes = {});
 
 } // namespace vrlx

@@ -20,8 +20,10 @@ InputSource::InputSource(const std::string& name, FileSystem& file_system, Stand
 {
     if (name == kStandardInputArgument) {
         // Redirected from a file, it may be one half rewritten in place like any other.
-        if (const auto file = streams.input_file())
+        if (const auto file = streams.input_file()) {
+            take_shared_lock(file->handle);
             check_unfinished_run(file->path, file->handle, unfinished);
+        }
         return;
     }
     const auto opened = file_system.open(name, {.access = FileAccess::read_only});
@@ -45,12 +47,28 @@ InputSource::InputSource(const std::string& name, FileSystem& file_system, Stand
     }
     m_size = status.size;
     try {
+        take_shared_lock(m_handle);
         check_unfinished_run(name, m_handle, unfinished);
     } catch (const VorlixFailure&) {
         file_system.close(m_handle);
         m_handle = -1;
         throw;
     }
+}
+
+// The lock a rewrite in place takes exclusively, shared: while it is held no rewrite begins, and
+// one under way refuses the reader, so that no read sees a file part one run's and part not.
+// Where the file system keeps no locks, no rewrite takes one either, and none runs.
+void InputSource::take_shared_lock(int handle)
+{
+    FileError error = FileError::interrupted;
+    while (error == FileError::interrupted)
+        error = m_file_system.lock_shared(handle);
+    if (error == FileError::locked_elsewhere)
+        throw VorlixFailure(kFailurePermissionDenied, m_name,
+                            "is being rewritten in place by another run; read it once that run has ended");
+    if (error != FileError::none && error != FileError::locks_unavailable)
+        throw file_failure(m_name, error, FileOperation::open_input);
 }
 
 void InputSource::check_unfinished_run(const std::string& path, int handle, UnfinishedRun unfinished)

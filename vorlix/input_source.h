@@ -18,8 +18,9 @@ enum class UnfinishedRun { refused, allowed };
 
 class InputSource {
 public:
-    // Raises VorlixFailure when the file cannot be opened or is no regular file, or has an
-    // unfinished in-place run and `unfinished` refuses it.
+    // Raises VorlixFailure when the file cannot be opened or is no regular file, is being
+    // rewritten in place, or has an unfinished in-place run and `unfinished` refuses it. A
+    // file (standard input's too) stays locked against a rewrite in place while this lives.
     InputSource(const std::string& name, FileSystem& file_system, StandardStreams& streams, Interruption& interruption,
                 UnfinishedRun unfinished = UnfinishedRun::refused);
     ~InputSource();
@@ -35,6 +36,7 @@ public:
     bool has_unfinished_run() const { return m_unfinished_run; }
 
 private:
+    void take_shared_lock(int handle);
     void check_unfinished_run(const std::string& path, int handle, UnfinishedRun unfinished);
 
     std::string m_name;

@@ -110,6 +110,9 @@ public:
     virtual FileStatus status(int handle) = 0;
     // Advisory, exclusive and non-blocking: a lock held elsewhere gives locked_elsewhere at once.
     virtual FileError lock_exclusive(int handle) = 0;
+    // As lock_exclusive, of the same kind, but shared: it keeps others from the exclusive lock,
+    // and gives locked_elsewhere only where another holds that.
+    virtual FileError lock_shared(int handle) = 0;
     virtual FileError synchronise(int handle) = 0;
     // As synchronise, for what was written and what it takes to read it back, but not the
     // file's times: for a file rewritten in place, one disk flush instead of two.

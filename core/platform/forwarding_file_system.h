@@ -21,6 +21,7 @@ public:
     }
     FileStatus status(int handle) override { return m_host.status(handle); }
     FileError lock_exclusive(int handle) override { return m_host.lock_exclusive(handle); }
+    FileError lock_shared(int handle) override { return m_host.lock_shared(handle); }
     FileError synchronise(int handle) override { return m_host.synchronise(handle); }
     FileError synchronise_data(int handle) override { return m_host.synchronise_data(handle); }
     FileError start_writeback(int handle, std::int64_t offset, std::int64_t size) override

@@ -3,6 +3,7 @@
 // implementation lives in platform/posix; tests use an in-memory fake.
 #pragma once
 
+#include "core/platform/file_identity.h"
 #include "core/platform/file_system.h"
 
 #include <cstdint>
@@ -39,6 +40,8 @@ public:
 
     // Nothing when standard input is no regular file (a terminal, a pipe, a device).
     virtual std::optional<StandardInputFile> input_file() = 0;
+    // The regular file a stream reads or writes (`> F`, `2>> F`, `1<> F`); nothing for any other.
+    virtual std::optional<FileIdentity> file_behind(StandardStream stream) = 0;
     // One call's worth: `count` 0 at the end of the input.
     virtual TransferResult read_input(std::span<std::uint8_t> buffer) = 0;
     // Every byte, or the error that stopped it and how many were written before it.

@@ -1,10 +1,13 @@
 // Whole runs of every front end, their sweep on one thread and threaded, over the fake file
 // system with the n-th call of one operation failing, for every n the run makes: an interruption or a short transfer is
 // continued to the clean result; a failed close of a file that was only read, or whose
-// writes are durable, is harmless; any other fault ends the run with a report, leaves the
-// file done before the sweep's position and untouched after it, and the same command then
-// finishes it.
+// writes are durable, is harmless; a fault once the file is durable at the end (removing the
+// journal, synchronising its directory, vorlix reading the result's start) ends the run as
+// finished, vorlix saying the file is done, and a journal it left makes the same command end
+// with no change; any other fault ends the run with a report, leaves the file done before
+// the sweep's position and untouched after it, and the same command then finishes it.
 #include "tests/e2e/front_end_run.h"
+#include "tests/support/crash_file_system.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/serialised_file_system.h"
@@ -14,12 +17,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vrlx {
 namespace {
 
 using testing::Bytes;
+using testing::CrashingFileSystem;
 using testing::FakeFileSystem;
 using testing::FakeOperation;
 using testing::FrontEnd;
@@ -84,11 +89,31 @@ bool continues(Fault fault)
     return fault == Fault::interrupted || fault == Fault::short_transfer;
 }
 
+// Whether the `call`-th call of `operation` came once the file was durable at the end: after
+// a synchronisation of the data file with none after it (a failure part way is followed by
+// one, as the file is closed).
+bool after_the_end(const FakeFileSystem& file_system, FakeOperation operation, int call)
+{
+    std::ptrdiff_t faulted = -1;
+    std::ptrdiff_t last_synchronised = -1;
+    int seen = 0;
+    const auto& calls = file_system.calls();
+    for (std::size_t index = 0; index < calls.size(); ++index) {
+        const auto position = static_cast<std::ptrdiff_t>(index);
+        if (calls[index].operation == operation && ++seen == call)
+            faulted = position;
+        if (calls[index].operation == FakeOperation::synchronise && calls[index].path == kDataPath)
+            last_synchronised = position;
+    }
+    return faulted >= 0 && last_synchronised >= 0 && faulted > last_synchronised;
+}
+
 TEST(FaultMatrix, EveryFaultOfEveryCallEndsCleanOrReportedAndFinishable)
 {
     const Bytes original = testing::random_bytes<Bytes>(kLength, 21);
-    const FakeOperation operations[] = {FakeOperation::open,        FakeOperation::read,  FakeOperation::write,
-                                        FakeOperation::synchronise, FakeOperation::close, FakeOperation::lock};
+    const FakeOperation operations[] = {
+        FakeOperation::open,  FakeOperation::read, FakeOperation::write,  FakeOperation::synchronise,
+        FakeOperation::close, FakeOperation::lock, FakeOperation::remove, FakeOperation::synchronise_directory};
     const Fault faults[] = {Fault::io, Fault::full_disk, Fault::interrupted, Fault::short_transfer,
                             Fault::zero_transfer};
     int runs = 0;
@@ -124,6 +149,26 @@ TEST(FaultMatrix, EveryFaultOfEveryCallEndsCleanOrReportedAndFinishable)
                         // one sync may cover several zones, so a run may make fewer calls of a kind
                         // than the reference and never meet its fault.
                         const bool met = file_system.count(operation) >= call;
+                        if (met && after_the_end(file_system, operation, call)) {
+                            EXPECT_EQ(faulted.status, 0) << faulted.output;
+                            EXPECT_TRUE(front_end.ended(faulted)) << faulted.output;
+                            EXPECT_EQ(bytes, clean);
+                            // A close after the file is durable loses nothing, and is not told.
+                            const bool fails =
+                                (fault == Fault::io || fault == Fault::full_disk) && operation != FakeOperation::close;
+                            if (fails && std::string_view(front_end.name).starts_with("vorlix")) {
+                                EXPECT_NE(faulted.output.find(kDataPath + ": done, "), std::string::npos)
+                                    << faulted.output;
+                            }
+                            if (!file_system.exists(kJournalPath))
+                                continue;
+                            file_system.clear_faults();
+                            const FrontEndRun again = run(front_end, command, file_system);
+                            EXPECT_EQ(again.status, 0) << again.output;
+                            EXPECT_EQ(file_system.contents(kDataPath), clean);
+                            EXPECT_FALSE(file_system.exists(kJournalPath));
+                            continue;
+                        }
                         if (!met || continues(fault) || (operation == FakeOperation::close && faulted.status == 0)) {
                             EXPECT_EQ(faulted.status, 0) << faulted.output;
                             EXPECT_EQ(bytes, clean);
@@ -187,6 +232,48 @@ TEST(FaultMatrix, ErrorAtTheLastSynchronisationKeepsTheJournalAndTheRerunFinishe
             EXPECT_EQ(again.status, 0) << again.output;
             EXPECT_EQ(file_system.contents(kDataPath), clean);
             EXPECT_FALSE(file_system.exists(kJournalPath));
+        }
+    }
+}
+
+// The power fails once the journal is unlinked, before its directory is synchronised: the run
+// has said it ended, and where the journal comes back, its records say the whole file is
+// done, so the same command ends the run with the file as it is.
+TEST(FaultMatrix, JournalBackAfterAPowerCutAtItsRemovalEndsTheSameCommandWithNoChange)
+{
+    const Bytes original = testing::random_bytes<Bytes>(kLength, 23);
+    for (const auto& command : kCommands) {
+        if (command.sizes.threaded)
+            continue;
+        for (const FrontEnd& front_end : testing::front_ends_for(command.kind.format)) {
+            SCOPED_TRACE(name_of(front_end, command));
+            FakeFileSystem disk;
+            disk.add_file(kDataPath, original);
+            CrashingFileSystem counting(disk);
+            ASSERT_EQ(front_end.run(counting, command, no_interruption()).status, 0);
+            const Bytes clean = counting.cache().contents(kDataPath);
+
+            // The last event is the directory's synchronisation, the one before it the unlink.
+            CrashingFileSystem crashing(disk);
+            crashing.fail_power_after(counting.events() - 1);
+            const FrontEndRun cut = front_end.run(crashing, command, no_interruption());
+            EXPECT_EQ(cut.status, 0) << cut.output;
+            EXPECT_TRUE(front_end.ended(cut)) << cut.output;
+            ASSERT_TRUE(crashing.power_failed());
+            ASSERT_FALSE(crashing.cache().exists(kJournalPath));
+
+            unsigned seed = 0;
+            while (seed < 64 && !crashing.after_power_failure(seed).exists(kJournalPath))
+                ++seed;
+            ASSERT_LT(seed, 64u) << "the journal never came back";
+            FakeFileSystem after = crashing.after_power_failure(seed);
+            ASSERT_EQ(after.contents(kDataPath), clean);
+
+            const FrontEndRun again = front_end.run(after, command, no_interruption());
+            EXPECT_EQ(again.status, 0) << again.output;
+            EXPECT_TRUE(front_end.ended(again)) << again.output;
+            EXPECT_EQ(after.contents(kDataPath), clean);
+            EXPECT_FALSE(after.exists(kJournalPath));
         }
     }
 }

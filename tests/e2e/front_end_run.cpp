@@ -12,6 +12,7 @@
 #include "text_tool/text_tool.h"
 #include "vorlix/in_place.h"
 #include "vorlix/progress_bar.h"
+#include "vorlix/result_check.h"
 #include "vorlix/vorlix_failure.h"
 
 #include <charconv>
@@ -25,9 +26,12 @@ public:
     bool is_terminal(StandardStream) override { return false; }
     std::optional<int> error_columns() override { return std::nullopt; }
     std::optional<StandardInputFile> input_file() override { return std::nullopt; }
+    std::optional<FileIdentity> file_behind(StandardStream) override { return std::nullopt; }
     TransferResult read_input(std::span<std::uint8_t>) override { return {}; }
     StreamWrite write_output(std::span<const std::uint8_t> bytes) override { return {.count = bytes.size()}; }
-    void write_error(std::string_view) override {}
+    void write_error(std::string_view text) override { error += text; }
+
+    std::string error;
 };
 
 std::vector<std::string> legacy_arguments(const RewriteCommand& command)
@@ -63,11 +67,12 @@ FrontEndRun run_vorlix(FileSystem& file_system, const RewriteCommand& command, I
     ProgressBar progress(streams, clock, Quietness::quiet);
     try {
         const FoundFile file = check_rewritable(file_system, kDataPath);
-        rewrite_in_place(file_system, file, kDataPath, pens, command.kind, progress, termination, command.sizes);
-        return {0, ""};
+        rewrite_in_place(file_system, file, kDataPath, pens, command.kind, progress, streams, termination,
+                         kJudgedLength, command.sizes);
+        return {0, streams.error};
     } catch (const VorlixFailure& failure) {
         const int status = failure.kind() == FailureKind::interrupted ? kExitInterrupted : 1;
-        return {status, "vorlix: " + failure.subject() + ": " + failure.detail()};
+        return {status, streams.error + "vorlix: " + failure.subject() + ": " + failure.detail()};
     }
 }
 

@@ -1,6 +1,7 @@
 // vorlix and the host's own kinds of files: modes kept whatever the umask, a FIFO and a
 // device as outputs, links followed to another directory, pens from pipes, FIFOs, process
-// substitutions and inherited descriptors, and Ctrl-C at a real prompt.
+// substitutions and inherited descriptors, Ctrl-C at a real prompt, and the lock a rewrite
+// in place takes, which every reader shares.
 #include "tests/e2e/vorlix_support.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/random_bytes.h"
@@ -10,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vrlx {
 namespace {
@@ -43,6 +48,21 @@ protected:
 
     ScratchDirectory m_directory;
 };
+
+// Whether some process holds a flock on the file, as the kernel lists it; looking takes no lock
+// that could be in the way of the one looked for.
+bool flock_held_on(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return false;
+    const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos)
+            return true;
+    return false;
+}
 
 TEST_F(VorlixHost, OutputsKeepTheInputsModeWhateverTheUmask)
 {
@@ -147,9 +167,9 @@ TEST_F(VorlixHost, InPlaceAfterAFailureNamesTheFilesDoneAndNot)
     const auto failed = run_vorlix({"encrypt", "--in-place", "--quiet", "--pen-file", "pen", "a.bin", "b.bin"},
                                    m_directory.path(), {}, {.file_size = 65536});
     EXPECT_EQ(failed.exit_status, 1);
-    EXPECT_TRUE(failed.error.starts_with("vorlix: b.bin: ")) << failed.error;
-    EXPECT_TRUE(failed.error.ends_with("vorlix: done, leave it out of a rerun: a.bin\nvorlix: not done: b.bin\n"))
+    EXPECT_TRUE(failed.error.starts_with("vorlix: done, leave it out of a rerun: a.bin\nvorlix: b.bin: "))
         << failed.error;
+    EXPECT_TRUE(failed.error.ends_with("\nvorlix: not done: b.bin\n")) << failed.error;
 
     const auto rest =
         run_vorlix({"encrypt", "--in-place", "--quiet", "--pen-file", "pen", "b.bin"}, m_directory.path());
@@ -181,6 +201,88 @@ TEST_F(VorlixHost, CtrlDAtThePromptEndsTheLineBeforeTheMessage)
     EXPECT_EQ(terminal.wait_for_exit(), 1) << terminal.screen();
     const std::string screen = terminal.screen();
     EXPECT_NE(screen.find("Pen 1:\nvorlix: pens: none given"), std::string::npos) << screen;
+}
+
+// While vorlix reads a file (here held at the open of its output FIFO), a rewrite in place is
+// refused, and the output is the whole input's, never part of a rewritten file.
+TEST_F(VorlixHost, AReaderHoldsOffARewriteInPlace)
+{
+    const std::string original = random_bytes(300000, 13);
+    write_file(file("DATA.BIN"), original);
+    write_file(file("EXPECTED.BIN"), original);
+    ASSERT_EQ(run_tool(VRLX_BINARY_TOOL, {"EXPECTED.BIN", "1234.5"}, m_directory.path()).exit_status, 0);
+    ASSERT_EQ(::mkfifo(file("OUT.FIFO").c_str(), 0600), 0);
+    RunningVorlix reader({"encrypt", "--quiet", "--pen-file", "pen", "-o", "OUT.FIFO", "DATA.BIN"}, m_directory.path());
+    for (int wait = 0; wait < 1000 && !flock_held_on(file("DATA.BIN")); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(flock_held_on(file("DATA.BIN")));
+
+    const auto refused = run_tool(VRLX_BINARY_TOOL, {"DATA.BIN", "1234.5"}, m_directory.path());
+    EXPECT_EQ(refused.exit_status, 70);
+    EXPECT_TRUE(read_file(file("OUT.FIFO")) == read_file(file("EXPECTED.BIN")));
+    EXPECT_EQ(reader.finish().exit_status, 0);
+    EXPECT_TRUE(read_file(file("DATA.BIN")) == original);
+}
+
+// While a rewrite in place holds its lock, every reader is refused before it writes anything.
+TEST_F(VorlixHost, EveryReaderIsRefusedWhileARewriteInPlaceHoldsTheFile)
+{
+    const std::string original = random_bytes(100000, 14);
+    write_file(file("DATA.BIN"), original);
+    std::filesystem::create_directory(file("out"));
+    const int held = ::open(file("DATA.BIN").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const char* readers[] = {
+        R"("$V" encrypt --quiet --pen-file pen -o - DATA.BIN)",
+        R"("$V" encrypt --quiet --pen-file pen -o OUT.BIN DATA.BIN)",
+        R"("$V" encrypt --quiet --pen-file pen --output-dir out DATA.BIN)",
+        R"("$V" encrypt --quiet --pen-file pen - < DATA.BIN)",
+        R"("$V" recover DATA.BIN)",
+    };
+    for (const char* reader : readers) {
+        SCOPED_TRACE(reader);
+        const auto result = shell(reader);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_NE(result.error.find(": is being rewritten in place by another run; read it once that run has ended"),
+                  std::string::npos)
+            << result.error;
+        EXPECT_EQ(result.output, "");
+    }
+    ::close(held);
+    EXPECT_FALSE(std::filesystem::exists(file("OUT.BIN")));
+    EXPECT_TRUE(std::filesystem::is_empty(file("out")));
+    EXPECT_TRUE(read_file(file("DATA.BIN")) == original);
+}
+
+// Standard output or error that writes into an input is refused before anything is read or
+// written: the file stays as it was (nothing said when standard error is that file).
+TEST_F(VorlixHost, StandardStreamsIntoAnInputAreRefused)
+{
+    const std::string original = random_bytes(100000, 15);
+    const std::string into_output = "vorlix: standard output: writes into IN.BIN, an input; give the result another "
+                                    "place with -o\n";
+    const struct {
+        const char* command;
+        std::string error;
+    } cases[] = {
+        {R"("$V" encrypt --quiet --pen-file pen -o - IN.BIN >> IN.BIN)", into_output},
+        {R"("$V" encrypt --quiet --pen-file pen -o /dev/stdout IN.BIN 1<> IN.BIN)", into_output},
+        {R"("$V" encrypt --quiet --pen-file pen - < IN.BIN >> IN.BIN)",
+         "vorlix: standard output: writes into the file on standard input, an input; give the result another place "
+         "with -o\n"},
+        {R"("$V" decrypt --in-place --quiet --pen-file pen IN.BIN 2>> IN.BIN)", ""},
+        {R"("$V" decrypt --quiet --pen-file pen -o OUT.BIN IN.BIN 2>> IN.BIN)", ""},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.command);
+        write_file(file("IN.BIN"), original);
+        const auto result = shell(item.command);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.error, item.error);
+        EXPECT_TRUE(read_file(file("IN.BIN")) == original);
+        EXPECT_FALSE(std::filesystem::exists(file("OUT.BIN")));
+        EXPECT_FALSE(std::filesystem::exists(file(".IN.BIN.vrlx-journal")));
+    }
 }
 
 } // namespace

@@ -201,9 +201,25 @@ TEST(InPlaceBatchStop, PointsToARerunOfOnlyTheInputsNotDone)
     if (stopped.exit_status == 0)
         GTEST_SKIP() << "the run ended before the signal came";
     EXPECT_EQ(stopped.exit_status, 143) << stopped.error;
-    EXPECT_EQ(stopped.error,
-              "vorlix: DATA.BIN: interrupted; to finish, run the command again with only the inputs "
-              "not done\nvorlix: done, leave it out of a rerun: FIRST.BIN\nvorlix: not done: DATA.BIN\n");
+    EXPECT_EQ(stopped.error, "vorlix: done, leave it out of a rerun: FIRST.BIN\nvorlix: DATA.BIN: interrupted; to "
+                             "finish, run the command again with only the inputs not done\nvorlix: not done: "
+                             "DATA.BIN\n");
+}
+
+// A batch killed part way has said which files it finished, so that a rerun can leave them out.
+TEST(InPlaceBatchKill, HasNamedEachFileDoneAsItEnded)
+{
+    ScratchDirectory directory;
+    const std::string first = random_bytes(100000, 46);
+    write_file(directory / "FIRST.BIN", first);
+    write_file(directory / "DATA.BIN", random_bytes(32u << 20, 47));
+    write_file(directory / "pens", pen_file_text(pen_words(10)));
+    RunningVorlix run({"encrypt", "--in-place", "--pen-file", "pens", "FIRST.BIN", "DATA.BIN"}, directory.path());
+    wait_for(directory / ".DATA.BIN.vrlx-journal");
+    run.signal(SIGKILL);
+    const VorlixResult killed = run.finish();
+    EXPECT_EQ(killed.error, "vorlix: done, leave it out of a rerun: FIRST.BIN\n");
+    EXPECT_NE(read_file(directory / "FIRST.BIN"), first);
 }
 
 } // namespace

@@ -40,6 +40,11 @@ public:
         journal_at_finish = m_disk.exists(kJournalPath);
         handles_at_finish = m_disk.open_handles();
     }
+    void unjournalled() override { events.push_back("unjournalled"); }
+    void failed_after_end(const RunTimeFailure& failure) override
+    {
+        events.push_back("failed after end " + std::to_string(failure.number()));
+    }
 
     std::vector<std::string> events;
     bool journal_at_finish = false;

@@ -104,6 +104,11 @@ FileError CrashingFileSystem::lock_exclusive(int handle)
     return m_failed ? FileError::io : m_cache.lock_exclusive(handle);
 }
 
+FileError CrashingFileSystem::lock_shared(int handle)
+{
+    return m_failed ? FileError::io : m_cache.lock_shared(handle);
+}
+
 FileError CrashingFileSystem::synchronise(int handle)
 {
     const auto* path = path_of(handle);

@@ -82,8 +82,10 @@ void FakeFileSystem::set_contents(const std::string& path, std::vector<std::uint
 void FakeFileSystem::forget_handles()
 {
     m_handles.clear();
-    for (auto& entry : m_nodes)
+    for (auto& entry : m_nodes) {
         entry.second.locked_by = -1;
+        entry.second.shared_by.clear();
+    }
 }
 
 std::vector<std::string> FakeFileSystem::files() const
@@ -250,9 +252,26 @@ FileError FakeFileSystem::lock_exclusive(int handle)
     if (!open)
         return FileError::bad_handle;
     auto& node = m_nodes.at(open->path);
-    if (node.locked_elsewhere || (node.locked_by != -1 && node.locked_by != handle))
+    if (node.locked_elsewhere || (node.locked_by != -1 && node.locked_by != handle) ||
+        std::ranges::any_of(node.shared_by, [handle](int holder) { return holder != handle; }))
         return FileError::locked_elsewhere;
     node.locked_by = handle;
+    node.shared_by.erase(handle);
+    return FileError::none;
+}
+
+FileError FakeFileSystem::lock_shared(int handle)
+{
+    const auto* open = handle_of(handle);
+    if (const auto fault = record(FakeOperation::lock, open ? open->path : ""); fault && fault->error)
+        return *fault->error;
+    if (!open)
+        return FileError::bad_handle;
+    auto& node = m_nodes.at(open->path);
+    if (node.locked_elsewhere || (node.locked_by != -1 && node.locked_by != handle))
+        return FileError::locked_elsewhere;
+    node.locked_by = -1;
+    node.shared_by.insert(handle);
     return FileError::none;
 }
 
@@ -287,6 +306,7 @@ FileError FakeFileSystem::close(int handle)
     auto& node = m_nodes.at(path);
     if (node.locked_by == handle)
         node.locked_by = -1;
+    node.shared_by.erase(handle);
     m_handles.erase(handle);
     // Like close(2): the handle is gone even when the call reports an error.
     if (const auto fault = record(FakeOperation::close, path); fault && fault->error)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,8 @@ public:
     TransferResult write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override;
     FileStatus status(int handle) override;
     FileError lock_exclusive(int handle) override;
+    // Recorded as a lock.
+    FileError lock_shared(int handle) override;
     FileError synchronise(int handle) override;
     // Recorded as a synchronise: the fake keeps no times.
     FileError synchronise_data(int handle) override { return synchronise(handle); }
@@ -114,6 +117,7 @@ private:
         FakePermission permission = FakePermission::read_write;
         bool locked_elsewhere = false;
         int locked_by = -1;
+        std::set<int> shared_by;
         bool unsynchronised = false;
         std::uint64_t inode = 0;
         bool owner_only = false;

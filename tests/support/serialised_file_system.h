@@ -37,6 +37,11 @@ public:
         const std::lock_guard held(m_lock);
         return m_host.lock_exclusive(handle);
     }
+    FileError lock_shared(int handle) override
+    {
+        const std::lock_guard held(m_lock);
+        return m_host.lock_shared(handle);
+    }
     FileError synchronise(int handle) override
     {
         const std::lock_guard held(m_lock);

@@ -81,6 +81,7 @@ public:
     TransferResult write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override;
     FileStatus status(int handle) override;
     FileError lock_exclusive(int) override { return FileError::none; }
+    FileError lock_shared(int) override { return FileError::none; }
     FileError synchronise(int handle) override;
     FileError synchronise_data(int handle) override { return synchronise(handle); }
     FileError start_writeback(int, std::int64_t, std::int64_t) override { return FileError::none; }
@@ -144,6 +145,7 @@ public:
     int error_width = 80;
     std::optional<int> error_columns() override { return error_width; }
     std::optional<StandardInputFile> input_file() override { return std::nullopt; }
+    std::optional<FileIdentity> file_behind(StandardStream) override { return std::nullopt; }
     TransferResult read_input(std::span<std::uint8_t> buffer) override;
     StreamWrite write_output(std::span<const std::uint8_t> bytes) override;
     void write_error(std::string_view text) override { error += text; }

@@ -240,8 +240,13 @@ TEST(VorlixBatch, GoesOnAfterAFailureAndNamesWhatWasDoneAndWhatNot)
         const std::string failed =
             batch.arguments.back() == "c.txt" && batch.failure.find("missing") != std::string::npos ? "missing.txt"
                                                                                                     : "b.txt";
-        EXPECT_EQ(host.streams.error, batch.failure + batch.done + "a.txt\n" + "vorlix: not done: " + failed + "\n" +
-                                          batch.done + "c.txt\n");
+        // In place each file is named done as it ends, before the summary.
+        const std::string expected =
+            batch.arguments.front() == "--in-place"
+                ? batch.failure + batch.done + "a.txt\n" + batch.done + "c.txt\n" + "vorlix: not done: " + failed + "\n"
+                : batch.failure + batch.done + "a.txt\n" + "vorlix: not done: " + failed + "\n" + batch.done +
+                      "c.txt\n";
+        EXPECT_EQ(host.streams.error, expected);
         const std::string a = batch.arguments.front() == "--in-place" ? "a.txt" : "out/a.txt.vrx";
         EXPECT_EQ(host.files.contents(a), legacy_binary(bytes_of(kLetter), {"5"}));
     }
@@ -257,9 +262,8 @@ TEST(VorlixBatch, AFileRewrittenButFoundWrongIsToldApart)
     host.files.add_file("pen", bytes_of("5\n"));
     EXPECT_EQ(host.run({"decrypt", "--check", "--in-place", "--pen-file", "pen", "a.vrx", "missing.vrx", "b.vrx"}), 1);
     const std::string& error = host.streams.error;
-    EXPECT_TRUE(error.ends_with("vorlix: done, leave it out of a rerun: a.vrx\nvorlix: not done: missing.vrx\n"
-                                "vorlix: rewritten, but looks wrong: b.vrx\n"))
-        << error;
+    EXPECT_TRUE(error.ends_with("vorlix: not done: missing.vrx\nvorlix: rewritten, but looks wrong: b.vrx\n")) << error;
+    EXPECT_NE(error.find("vorlix: done, leave it out of a rerun: a.vrx\n"), std::string::npos) << error;
     EXPECT_EQ(host.files.contents("b.vrx"), legacy_binary(bytes_of(kLetter), {"4321", "5"}));
 }
 

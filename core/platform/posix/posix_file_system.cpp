@@ -206,6 +206,11 @@ FileError PosixFileSystem::lock_exclusive(int handle)
     return ::flock(handle, LOCK_EX | LOCK_NB) == 0 ? FileError::none : last_error();
 }
 
+FileError PosixFileSystem::lock_shared(int handle)
+{
+    return ::flock(handle, LOCK_SH | LOCK_NB) == 0 ? FileError::none : last_error();
+}
+
 FileError PosixFileSystem::synchronise(int handle)
 {
     return ::fsync(handle) == 0 ? FileError::none : last_error();

@@ -16,6 +16,7 @@ public:
     TransferResult write_at(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override;
     FileStatus status(int handle) override;
     FileError lock_exclusive(int handle) override;
+    FileError lock_shared(int handle) override;
     FileError synchronise(int handle) override;
     FileError synchronise_data(int handle) override;
     FileError start_writeback(int handle, std::int64_t offset, std::int64_t size) override;

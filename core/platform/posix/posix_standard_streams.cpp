@@ -43,6 +43,14 @@ std::optional<StandardInputFile> PosixStandardStreams::input_file()
     return StandardInputFile{.handle = STDIN_FILENO, .path = "/dev/stdin"};
 }
 
+std::optional<FileIdentity> PosixStandardStreams::file_behind(StandardStream stream)
+{
+    struct stat status {};
+    if (::fstat(descriptor_of(stream), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 std::optional<int> PosixStandardStreams::error_columns()
 {
     struct winsize size {};
