@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <utility>
 
 namespace vrlx {
 
@@ -29,13 +30,20 @@ constexpr const char* kPenNote =
     "standard input, or --pen-fd N. Each pen is read as the legacy tools read it, and a pen\n"
     "with anything after its number is refused.";
 
-constexpr const char* kConvertFooter = "Examples:\n"
+constexpr const char* kDecryptFooter = "Examples:\n"
                                        "  vorlix decrypt report.vrx -o report.txt\n"
                                        "  vorlix decrypt --text letter.txt | less\n"
                                        "  printf '1234.5\\n' | vorlix decrypt --pen-file - SAMPLE.VRX\n"
-                                       "  vorlix encrypt --text --in-place notes.txt\n"
+                                       "  vorlix decrypt --text --in-place notes.txt\n"
                                        "  vorlix decrypt --output-dir plain/ *.vrx\n"
                                        "  vorlix decrypt -o - old.vrx | age -r RECIPIENT > old.age";
+
+constexpr const char* kEncryptFooter = "Examples:\n"
+                                       "  vorlix encrypt report.txt -o report.vrx\n"
+                                       "  vorlix encrypt --text --in-place notes.txt\n"
+                                       "  vorlix encrypt --pen-file pens.txt -o letter.vrt --text letter.txt\n"
+                                       "  vorlix encrypt --output-dir cipher/ *.txt\n"
+                                       "  age -d old.age | vorlix encrypt -o old.vrx -";
 
 constexpr const char* kRecoverFooter =
     "Without --pens this searches for ONE pen. --pens 2 finds two pens of a PNG, gzip, ZIP,\n"
@@ -72,7 +80,7 @@ constexpr std::array<std::string_view, 3> kCommands{"decrypt", "encrypt", "recov
 void add_convert(CLI::App& app, const std::string& name, const std::string& description, Parsed& parsed)
 {
     auto* command = app.add_subcommand(name, description);
-    command->footer(std::string(kPenNote) + "\n\n" + kConvertFooter);
+    command->footer(std::string(kPenNote) + "\n\n" + (name == "encrypt" ? kEncryptFooter : kDecryptFooter));
     command->add_option("INPUT", parsed.inputs, "files to read; - for standard input")->required()->type_name("FILE");
     command->add_flag("--text", parsed.text, "the text format of VRLXT (without it: the binary format of VRLX)");
     auto* output =
@@ -171,9 +179,6 @@ ConvertOptions convert_options(const CLI::App& command, const Parsed& parsed, Di
     }
 
     const bool reads_standard_input = std::ranges::count(options.inputs, std::string(kStandardInputArgument)) > 0;
-    if (options.inputs.size() > 1 && options.placement != Placement::in_place &&
-        options.placement != Placement::output_directory)
-        throw usage_failure(name, "several inputs need --in-place or --output-dir");
     if (std::ranges::count(options.inputs, std::string(kStandardInputArgument)) > 1)
         throw usage_failure(name, "standard input (-) can be read only once");
     if (reads_standard_input && options.placement == Placement::in_place)
@@ -228,6 +233,26 @@ RecoverOptions recover_options(const CLI::App& command, const Parsed& parsed)
     return options;
 }
 
+// The first word before "--" that starts with '-' and names no option of the command, nor
+// is the value of the option before it: "-" alone is standard input, and a word whose first
+// letter is a short option may be several of them or one with its value ("-qf", "-oout").
+std::optional<std::string> word_like_an_option(const CLI::App& command, const std::vector<std::string>& arguments)
+{
+    bool value_due = false;
+    for (const auto& word : arguments) {
+        if (word == "--")
+            return std::nullopt;
+        if (std::exchange(value_due, false) || word.size() < 2 || !word.starts_with('-'))
+            continue;
+        const std::string name = word.starts_with("--") ? word.substr(0, word.find('=')) : word.substr(0, 2);
+        const auto* option = command.get_option_no_throw(name);
+        if (option == nullptr && name != "-h" && name != "--help")
+            return word;
+        value_due = option != nullptr && option->get_type_size_min() > 0 && name.size() == word.size();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool names_standard_output(const std::string& output)
@@ -275,8 +300,13 @@ Command parse_command_line(const std::vector<std::string>& arguments, StandardSt
         return Answered{};
     } catch (const CLI::ParseError& error) {
         std::string subject = "usage";
-        for (const auto* command : app.get_subcommands())
+        for (const auto* command : app.get_subcommands()) {
             subject = command->get_name();
+            if (const auto word = word_like_an_option(*command, arguments))
+                throw usage_failure(*word, "looks like an option, and the command has none of that name; a file "
+                                           "whose name starts with '-' goes after '--' ('vorlix " +
+                                               subject + " ... -- " + *word + "') or as ./" + *word);
+        }
         throw usage_failure(subject, error.what());
     }
 

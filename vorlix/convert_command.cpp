@@ -172,13 +172,19 @@ void refuse_streams_into_inputs(const ConvertOptions& options, VorlixPlatform& p
     }
 }
 
-// A binary result is never text, so a terminal would refuse it after the pens were typed.
+// An encrypted result is no text for a terminal, so it would be refused after the pens were
+// typed: a binary one is noise, and the text format shifts small letters onto DEL (127) as
+// well, which a terminal does not show, in all but the shortest texts.
 void check_terminal(const ConvertOptions& options, VorlixPlatform& platform)
 {
-    if (options.placement == Placement::standard_output && options.format == CipherFormat::binary &&
-        options.direction == Direction::encrypt && platform.streams.is_terminal(StandardStream::output))
-        throw VorlixFailure(kFailureRefusedOutput, "standard output",
-                            "is a terminal, and an encrypted file is not text; use -o FILE or redirect it");
+    if (options.placement != Placement::standard_output || options.direction != Direction::encrypt ||
+        !platform.streams.is_terminal(StandardStream::output))
+        return;
+    throw VorlixFailure(kFailureRefusedOutput, "standard output",
+                        options.format == CipherFormat::binary
+                            ? "is a terminal, and an encrypted file is not text; use -o FILE or redirect it"
+                            : "is a terminal, and encrypted text holds DEL (127), which a terminal does not "
+                              "show; use -o FILE or redirect it");
 }
 
 class Planner {
@@ -331,6 +337,21 @@ void run_job(const Job& job, const ConvertOptions& options, const PenList& pens,
     convert_stream(input, *sink, transform, progress, options, judge, job.kind);
 }
 
+// Each directory that new files go into, once: a run killed there before left its hidden
+// temporary file, which may hold a decrypted result.
+void remove_leftovers_of(const std::vector<Job>& jobs, VorlixPlatform& platform)
+{
+    std::set<std::string> directories;
+    for (const auto& job : jobs) {
+        if (job.kind != OutputKind::new_file || !directories.insert(directory_of(job.target)).second)
+            continue;
+        for (const auto& removed :
+             remove_leftovers(platform.file_system, platform.output_files, directory_of(job.target)))
+            platform.streams.write_error("vorlix: " + removed +
+                                         ": removed, the unfinished output of a run that was stopped\n");
+    }
+}
+
 // A failure that ends the whole run rather than one input: a stop asked for, or a reader
 // of standard output gone.
 bool ends_the_run(const RunTimeFailure& failure)
@@ -405,10 +426,28 @@ private:
     std::set<std::string> m_rewritten_wrong;
 };
 
+// Before anything of the run: what the command line gives as inputs must be files, and
+// several of them need a place for each result.
+void check_inputs(const ConvertOptions& options, OutputFiles& files)
+{
+    const std::string name = options.direction == Direction::encrypt ? "encrypt" : "decrypt";
+    // The word is not repeated: it may be the secret.
+    for (const auto& input : options.inputs) {
+        if (reads_as_a_pen(input) && files.status(input).kind == PathKind::missing)
+            throw usage_failure(name, "an INPUT names no file and reads as a pen, but pens are never arguments, "
+                                      "where every user of the machine could read them: type them when asked, "
+                                      "or give them with --pen-file FILE (- for standard input) or --pen-fd N");
+    }
+    if (options.inputs.size() > 1 && options.placement != Placement::in_place &&
+        options.placement != Placement::output_directory)
+        throw usage_failure(name, "several inputs need --in-place or --output-dir");
+}
+
 } // namespace
 
 void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
 {
+    check_inputs(options, platform.output_files);
     refuse_streams_into_inputs(options, platform);
     check_output_directory(options, platform);
     check_terminal(options, platform);
@@ -439,6 +478,7 @@ void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
     };
     const PenList pens =
         read_pens(request, {platform.stream_files, platform.streams, platform.prompt, platform.interruption});
+    remove_leftovers_of(jobs, platform);
     const auto transform = make_stretch_transform({options.format, options.direction}, pens);
     ProgressBar progress(platform.streams, platform.clock, options.quietness);
     ResultJudge judge(options, platform.streams);

@@ -5,12 +5,11 @@
 #include "core/platform/posix/posix_output_files.h"
 #include "core/platform/posix/posix_pen_prompt.h"
 #include "core/platform/posix/posix_process.h"
+#include "core/platform/posix/posix_processors.h"
 #include "core/platform/posix/posix_standard_streams.h"
 #include "core/platform/posix/posix_stream_files.h"
 #include "vorlix/vorlix.h"
 #include "vorlix/vorlix_platform.h"
-
-#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -31,7 +30,7 @@ int main(int argc, char** argv)
         .interruption = interruption,
         .termination = interruption.termination(),
         .clock = clock,
-        .worker_count = std::thread::hardware_concurrency(),
+        .worker_count = vrlx::usable_processor_count(),
         .threaded_sweep = true,
     };
     return vrlx::run_vorlix(platform);

@@ -99,8 +99,21 @@ std::string question(int number, std::string_view suffix)
     return "Pen " + std::to_string(number) + std::string(suffix) + ": ";
 }
 
+// The list is one stretch at the terminal, so that lines typed ahead wait to be read.
+class PromptedList {
+public:
+    explicit PromptedList(PenPrompt& prompt) : m_prompt(prompt) {}
+    ~PromptedList() { m_prompt.finish_lines(); }
+    PromptedList(const PromptedList&) = delete;
+    PromptedList& operator=(const PromptedList&) = delete;
+
+private:
+    PenPrompt& m_prompt;
+};
+
 PenList prompt_pens(const PenRequest& request, const PenSources& sources)
 {
+    const PromptedList list(sources.prompt);
     PenList pens;
     const int largest = largest_count(request.count);
     if (largest == 1)
@@ -131,6 +144,12 @@ PenList prompt_pens(const PenRequest& request, const PenSources& sources)
 }
 
 } // namespace
+
+bool reads_as_a_pen(std::string_view word)
+{
+    return word.find_first_of("0123456789") != std::string_view::npos &&
+           word.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
+}
 
 PenList pens_from_file_text(std::string_view text, std::string_view file_name, CipherFormat format, PenCount count)
 {

@@ -40,6 +40,10 @@ struct PenSources {
 
 PenList read_pens(const PenRequest& request, const PenSources& sources);
 
+// Whether a command-line word reads as a pen would (a number, with its sign, point and
+// exponent), so that one given as an argument can be told of as a pen and not as a file.
+bool reads_as_a_pen(std::string_view word);
+
 // The pens of a pen file's text: one a line, the list ending at the first empty line or at
 // the end; a pen after that empty line is refused rather than silently left out.
 PenList pens_from_file_text(std::string_view text, std::string_view file_name, CipherFormat format, PenCount count);

@@ -1,7 +1,7 @@
 // The failures of vorlix: a RunTimeFailure carrying its number, what it is about (a file
 // name, "pen 2", a subcommand) and a sentence for the person, printed as
-// "vorlix: SUBJECT: DETAIL". Usage failures end the run with status 2, an in-place rewrite
-// stopped by SIGTERM with 143, a prompt given up with Ctrl-C with 130, a recover that found
+// "vorlix: SUBJECT: DETAIL". Usage failures end the run with status 2, a run that SIGTERM
+// stopped with 143, one that another signal stopped (Ctrl-C) with 130, a recover that found
 // no clear pen with 3, all others with 1.
 #pragma once
 

@@ -49,8 +49,19 @@ public:
 
     // Write-only, created only when nothing is at `path`, with no permission bits beyond
     // `permissions` (the umask may take more away): a private file is never open to others,
-    // not even before set_permissions.
+    // not even before set_permissions. The file is held (locked) while its handle is open,
+    // which tells remove_abandoned that its run still lives.
     virtual CreateResult create_exclusive(const std::string& path, std::uint32_t permissions) = 0;
+    // As create_exclusive, but with no name at all in `directory` until link_into_place
+    // gives it one: a run that ends before, killed included, leaves nothing behind.
+    // `unsupported` where the file system cannot make such a file.
+    virtual CreateResult create_unnamed(const std::string& directory, std::uint32_t permissions) = 0;
+    // Gives the unnamed file its name, never over anything there (then target_exists).
+    virtual RenameResult link_into_place(int handle, const std::string& path) = 0;
+    // Removes the file at `path` when a run that was stopped left it: a regular file of this
+    // user that no open handle holds and that has not changed for a minute (a handle just
+    // opened may not hold it yet). Whether it was removed.
+    virtual bool remove_abandoned(const std::string& path) = 0;
     // Exactly these permission bits, whatever the umask: a new file's mode is chosen, not left
     // to the umask.
     virtual FileError set_permissions(int handle, std::uint32_t permissions) = 0;

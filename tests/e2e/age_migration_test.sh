@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The way out of the legacy cipher, as the README and the manual page give it, run against
-# the age tools: one file and a whole folder decrypted through a pipe into age, never as
-# plain text on disk, and every result read back with age -d.
-# Usage: age_migration_test.sh VORLIX SAMPLE.VRX
+# The way out of the legacy cipher, as the README gives it, run against the age tools: one
+# file and a whole folder decrypted through a pipe into age, never as plain text on disk,
+# each legacy file removed only once its result passed --check and came back whole from
+# age -d, and kept otherwise. The folder loop is taken from the README itself.
+# Usage: age_migration_test.sh VORLIX SAMPLE.VRX README.md
 set -euo pipefail
 vorlix=$1
 sample=$2
+readme=$3
 if ! command -v age >/dev/null || ! command -v age-keygen >/dev/null; then
   echo "SKIP: age is not installed"
   exit 77
@@ -23,49 +25,59 @@ age-keygen -o key.txt 2>/dev/null
 recipient=$(age-keygen -y key.txt)
 umask 077
 echo 1234.5 >pens
-expected=$("$vorlix" decrypt --pen-file pens "$sample" | od -An -tx1)
 
-# One file.
+# One file, as the README shows it: the status of the first line and two equal sums.
 cp "$sample" SAMPLE.VRX
-"$vorlix" decrypt --check --pen-file pens -o - SAMPLE.VRX | age -r "$recipient" >SAMPLE.VRX.age
-[ "$(age -d -i key.txt SAMPLE.VRX.age | od -An -tx1)" = "$expected" ] || fail "the sample does not come back from age"
-age -d -i key.txt SAMPLE.VRX.age | cmp - <("$vorlix" decrypt --pen-file pens SAMPLE.VRX) ||
-  fail "the documented check of the result fails"
+written=$({ "$vorlix" decrypt --check --pen-file pens -o - SAMPLE.VRX | tee /dev/fd/3 |
+  age -r "$recipient" >SAMPLE.VRX.age; } 3>&1 | sha256sum) || fail "the one file did not go through"
+[ "$(age -d -i key.txt SAMPLE.VRX.age | sha256sum)" = "$written" ] || fail "the sums of the one file differ"
+[ "$(age -d -i key.txt SAMPLE.VRX.age | sha256sum)" = "$("$vorlix" decrypt --pen-file pens SAMPLE.VRX | sha256sum)" ] ||
+  fail "the sample does not come back from age"
 
-# A folder, with a blank in a name and a file of another pen that must not be migrated.
-mkdir letters
-printf 'Dear Martha,\nthe garden is in bloom.\n' >letters/plain-one
-{ printf '\211PNG\r\n\032\n'; head -c 70000 /dev/urandom; } >letters/plain-two
-"$vorlix" encrypt --quiet --pen-file pens -o "letters/first letter.vrx" letters/plain-one
-"$vorlix" encrypt --quiet --pen-file pens -o letters/second.vrx letters/plain-two
-printf 'Dear John,\nof another pen, and long enough to tell.\n' >letters/plain-three
+# The folder loop of the README, the indented block after "A whole folder", with this
+# test's names in place of the placeholders.
+loop=$(awk '/^A whole folder/ { inside = 1; next }
+            inside && /^    / { print substr($0, 5); seen = 1; next }
+            inside && seen && /^[^ ]/ { exit }' "$readme")
+[ -n "$loop" ] || fail "the README has no folder loop"
+loop=${loop//vorlix /\"\$vorlix\" }
+loop=${loop//RECIPIENT/\"\$recipient\"}
+loop=${loop//KEY_FILE/../key.txt}
+loop=${loop//\~\/pens/../pens}
+migrate() {
+  (cd "$1" && vorlix=$vorlix recipient=$2 bash -c "$loop") >"$1.log" 2>&1 || true
+}
+
+# A blank in a name, capitals, a gzip file (its own checksum), and a file of another pen
+# that must be kept.
+mkdir letters originals
+printf 'Dear Martha,\nthe garden is in bloom, and the roses are out at last.\n' >originals/one
+seq 1 20000 | gzip -n >originals/two
+printf 'Dear John,\nof another pen, and long enough to tell apart from the rest.\n' >originals/three
+"$vorlix" encrypt --quiet --pen-file pens -o "letters/first letter.vrx" originals/one
+"$vorlix" encrypt --quiet --pen-file pens -o letters/SECOND.VRX originals/two
 echo 99 >other-pen
-"$vorlix" encrypt --quiet --pen-file other-pen -o letters/third.vrx letters/plain-three
-mkdir originals
-mv letters/plain-* originals/
+"$vorlix" encrypt --quiet --pen-file other-pen -o letters/third.vrx originals/three
+cp -r letters untouched
 
-(
-  cd letters
-  set -o pipefail
-  for f in *.vrx; do
-    "$vorlix" decrypt --check --quiet --pen-file ../pens -o - "$f" | age -r "$recipient" >"$f.age" ||
-      { rm -f "$f.age"; echo "not migrated: $f" >&2; }
-  done
-) 2>migration.log
+# Where age cannot store anything, nothing is removed.
+migrate untouched "not-a-recipient"
+[ "$(ls -A untouched | sort | tr '\n' '|')" = "SECOND.VRX|first letter.vrx|third.vrx|" ] ||
+  fail "a failed age removed or left files: $(ls -A untouched | tr '\n' '|')"
 
-for pair in "first letter.vrx:plain-one" "second.vrx:plain-two"; do
+migrate letters "$recipient"
+for pair in "first letter.vrx:one" "SECOND.VRX:two"; do
   cipher=${pair%%:*}
   plain=${pair#*:}
-  if ! cmp -s <(age -d -i key.txt "letters/$cipher.age") "originals/$plain"; then
+  cmp -s <(age -d -i key.txt "letters/$cipher.age") "originals/$plain" ||
     fail "letters/$cipher does not come back from age as it was"
-  fi
 done
 [ ! -e letters/third.vrx.age ] || fail "a file of another pen was migrated"
-grep -q "not migrated: third.vrx" migration.log || fail "the failed file was not named: $(cat migration.log)"
-# Nothing but the legacy files and their age files: no plain text was written.
+grep -q "not migrated, kept: third.vrx" letters.log || fail "the kept file was not named: $(cat letters.log)"
+# The migrated legacy files are gone, the other kept, and no plain text was written.
 listing=$(cd letters && ls -A | sort | tr '\n' '|')
-[ "$listing" = "first letter.vrx|first letter.vrx.age|second.vrx|second.vrx.age|third.vrx|" ] ||
-  fail "the folder holds more than it should: $listing"
+[ "$listing" = "SECOND.VRX.age|first letter.vrx.age|third.vrx|" ] ||
+  fail "the folder holds what it should not: $listing ($(cat letters.log))"
 
-[ "$failed" -eq 0 ] && echo "legacy files migrate to age through a pipe and come back from age -d"
+[ "$failed" -eq 0 ] && echo "legacy files migrate to age through a pipe and are removed only once checked"
 exit "$failed"

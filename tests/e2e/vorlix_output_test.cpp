@@ -55,19 +55,47 @@ TEST_F(VorlixOutput, LeavesNoPartialFileAfterAFailedWrite)
     EXPECT_EQ(names(), (std::vector<std::string>{"SAMPLE.VRX", "big.bin", "pen"}));
 }
 
+// Ended as a shell reports the signal, as an in-place run and the prompt end.
 TEST_F(VorlixOutput, AnInterruptLeavesNoPartialFile)
 {
+    for (const auto& [signal, exit_status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        SCOPED_TRACE(signal);
+        RunningVorlix running({"decrypt", "--pen-file", "pen", "-", "-o", "out.bin"}, m_directory.path());
+        // Once more than a pipe holds has gone in, the run is writing its output.
+        running.write_input(random_bytes(200000, 4));
+        running.signal(signal);
+        const auto result = running.finish();
+        EXPECT_EQ(result.exit_status, exit_status);
+        EXPECT_EQ(result.error, "vorlix: standard input: interrupted\n");
+        EXPECT_EQ(names(), (std::vector<std::string>{"SAMPLE.VRX", "pen"}));
+    }
+}
+
+// A run killed with no chance to clean up leaves nothing named: the result had no name yet.
+TEST_F(VorlixOutput, AKillLeavesNoPartialFile)
+{
     RunningVorlix running({"decrypt", "--pen-file", "pen", "-", "-o", "out.bin"}, m_directory.path());
-    running.write_input(random_bytes(100000, 4));
-    // Until the temporary file is there, the run is still reading its pens.
-    for (int attempt = 0; attempt < 200 && names().size() < 3; ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(names().size(), 3u);
-    running.signal(SIGINT);
-    const auto result = running.finish();
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.error, "vorlix: standard input: interrupted\n");
+    running.write_input(random_bytes(200000, 4));
+    running.signal(SIGKILL);
+    EXPECT_EQ(running.finish().exit_status, -1);
     EXPECT_EQ(names(), (std::vector<std::string>{"SAMPLE.VRX", "pen"}));
+}
+
+// Where the file system has no unnamed files, a killed run leaves its hidden temporary file;
+// the next run into that directory removes it, and says so, but never a live run's.
+TEST_F(VorlixOutput, TheNextRunRemovesWhatAKilledRunLeft)
+{
+    const auto left = file(".old.txt.vorlix-1a2b3c");
+    const auto fresh = file(".new.txt.vorlix-4d5e6f");
+    write_file(left, "a decrypted part");
+    write_file(fresh, "a run that has just begun");
+    std::filesystem::last_write_time(left, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto result =
+        run_vorlix({"decrypt", "--pen-file", "pen", "SAMPLE.VRX", "-o", "sample.txt"}, m_directory.path());
+    EXPECT_EQ(result.exit_status, 0) << result.error;
+    EXPECT_EQ(result.error, "vorlix: ./.old.txt.vorlix-1a2b3c: removed, the unfinished output of a run that was "
+                            "stopped\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{".new.txt.vorlix-4d5e6f", "SAMPLE.VRX", "pen", "sample.txt"}));
 }
 
 TEST_F(VorlixOutput, TakesPensFromStandardInputAndFromAFile)

@@ -184,10 +184,15 @@ TEST_F(VorlixRecover, RefusesWhatTwoPensCannotBeFoundFrom)
          1,
          "vorlix: NOTES.VRT: the crib cannot be at its place: the file's first 64 KiB end before it, or the text "
          "format holds characters of other classes there\n"},
+        // What the search lacks is on the command line: a usage failure.
         {{"recover", "--pens", "2", "SHORT.PNG"},
-         1,
+         2,
          "vorlix: SHORT.PNG: gives too few known bytes to search for two pens: it is no PNG, gzip, ZIP, PDF or ELF "
-         "file the format can carry; give --crib TEXT --crib-at OFFSET\n"},
+         "file the format can carry; give --crib TEXT --crib-at OFFSET\nRun 'vorlix --help' for usage.\n"},
+        {{"recover", "--text", "--pens", "2", "NOTES.VRT"},
+         2,
+         "vorlix: NOTES.VRT: gives too few known bytes to search for two pens: it is no PNG, gzip, ZIP, PDF or ELF "
+         "file the format can carry; give --crib TEXT --crib-at OFFSET\nRun 'vorlix --help' for usage.\n"},
         {{"recover", "--pens", "3", "NOTES.TXT"},
          2,
          "vorlix: recover: three or more pens are out of reach: their key streams number 2^72 and more, beyond any "

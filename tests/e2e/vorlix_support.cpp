@@ -226,8 +226,11 @@ VorlixTerminal::VorlixTerminal(const std::vector<std::string>& arguments, const 
     std::string command = "trap : INT; cd " + shell_quoted(directory.string()) + " && " + shell_quoted(vorlix_binary());
     for (const auto& argument : arguments)
         command += " " + shell_quoted(argument);
+    const std::string left = (m_state / "left").string();
+    // Then what waits at the terminal, as the shell would read it, for a second at most.
     command += "; echo $? > " + shell_quoted(status + ".partial") + "; mv " + shell_quoted(status + ".partial") + " " +
-               shell_quoted(status) + "; exec sleep 3600";
+               shell_quoted(status) + "; stty -icanon min 0 time 10; cat > " + shell_quoted(left + ".partial") +
+               "; mv " + shell_quoted(left + ".partial") + " " + shell_quoted(left) + "; exec sleep 3600";
     if (!tmux("new-session -d -x 100 -y 30 -s test -- /bin/sh -c " + shell_quoted(command)))
         ADD_FAILURE() << "tmux did not start";
 }
@@ -251,6 +254,20 @@ void VorlixTerminal::type_line(const std::string& text)
     if (!text.empty())
         tmux("send-keys -t test -l " + shell_quoted(text));
     tmux("send-keys -t test Enter");
+}
+
+void VorlixTerminal::paste(const std::string& text)
+{
+    tmux("set-buffer -- " + shell_quoted(text));
+    tmux("paste-buffer -d -t test");
+}
+
+void VorlixTerminal::press_enter(int count)
+{
+    std::string keys;
+    for (int index = 0; index < count; ++index)
+        keys += " Enter";
+    tmux("send-keys -t test" + keys);
 }
 
 void VorlixTerminal::press_interrupt()
@@ -291,6 +308,18 @@ int VorlixTerminal::wait_for_exit(std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return std::stoi(read_file(status));
+}
+
+std::string VorlixTerminal::left_for_the_shell(std::chrono::milliseconds timeout)
+{
+    const auto left = m_state / "left";
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!std::filesystem::exists(left)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return "(nothing: the shell never read)";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return read_file(left);
 }
 
 } // namespace vrlx::testing

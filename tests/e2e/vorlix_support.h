@@ -58,6 +58,10 @@ public:
 
     // Types the text as it stands, then Enter.
     void type_line(const std::string& text);
+    // Pastes the text as a terminal pastes it: in one piece, each line end as Enter.
+    void paste(const std::string& text);
+    // Presses Enter `count` times at once.
+    void press_enter(int count);
     // Ctrl-C, which the terminal turns into SIGINT for the program in front.
     void press_interrupt();
     // Ctrl-D, the end of input at a terminal.
@@ -66,6 +70,8 @@ public:
     bool wait_for(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     std::string screen();
     int wait_for_exit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // What the shell would have read after vorlix ended: the input vorlix left unread.
+    std::string left_for_the_shell(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 private:
     bool tmux(const std::string& arguments) const;

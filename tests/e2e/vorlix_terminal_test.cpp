@@ -50,6 +50,35 @@ TEST_F(VorlixTerminalTest, EncryptAsksTwiceAndRefusesAMismatch)
     EXPECT_FALSE(std::filesystem::exists(file("cipher.vrx")));
 }
 
+// Pasted lines reach the terminal before the program asks for them; none may be lost.
+TEST_F(VorlixTerminalTest, ReadsEveryPenPastedAhead)
+{
+    write_file(file("private.txt"), "a private text\n");
+    VorlixTerminal terminal({"encrypt", "-o", "paste.vrx", "private.txt"}, m_directory.path());
+    ASSERT_TRUE(terminal.wait_for("Pen 1:"));
+    terminal.paste("11\n22\n");
+    ASSERT_TRUE(terminal.wait_for("Pen 3:")) << terminal.screen();
+    terminal.press_enter(1);
+    ASSERT_TRUE(terminal.wait_for("Pen 1 again:")) << terminal.screen();
+    terminal.paste("11\n22\n");
+    ASSERT_EQ(terminal.wait_for_exit(), 0) << terminal.screen();
+
+    write_file(file("pens"), "11\n22\n");
+    const auto decrypted = run_vorlix({"decrypt", "--pen-file", "pens", "paste.vrx"}, m_directory.path());
+    EXPECT_EQ(decrypted.output, "a private text\n") << decrypted.error;
+}
+
+// An Enter too many after the list is no command for the shell.
+TEST_F(VorlixTerminalTest, LeavesNoStrayEnterForTheShell)
+{
+    VorlixTerminal terminal({"decrypt", "SAMPLE.VRX", "-o", "sample.txt"}, m_directory.path());
+    ASSERT_TRUE(terminal.wait_for("Pen 1:"));
+    terminal.paste("1234.5\n\n\n");
+    EXPECT_EQ(terminal.wait_for_exit(), 0) << terminal.screen();
+    EXPECT_TRUE(read_file(file("sample.txt")).starts_with("If you can read this"));
+    EXPECT_EQ(terminal.left_for_the_shell(), "");
+}
+
 TEST_F(VorlixTerminalTest, ShowsTextButRefusesBinaryOnTheTerminal)
 {
     write_file(file("pen"), "1234.5\n");

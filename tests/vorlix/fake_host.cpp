@@ -52,6 +52,9 @@ FakeFiles::FakeFiles()
 
 std::string FakeFiles::absolute(const std::string& path) const
 {
+    // An unnamed file's key is in no directory.
+    if (path.starts_with("("))
+        return path;
     std::string result = path.starts_with("/") ? path : "/work/" + path;
     while (result.size() > 1 && result.back() == '/')
         result.pop_back();
@@ -130,6 +133,9 @@ FileError FakeFiles::synchronise(int handle)
 
 FileError FakeFiles::close(int handle)
 {
+    // An unnamed file goes with its handle; linked, it lives on under its name.
+    if (const auto found = m_handles.find(handle); found != m_handles.end() && found->second.path.starts_with("("))
+        m_files.erase(found->second.path);
     m_handles.erase(handle);
     return FileError::none;
 }
@@ -156,6 +162,45 @@ CreateResult FakeFiles::create_exclusive(const std::string& path, std::uint32_t 
     m_created_permissions[full] = permissions;
     m_handles[m_next_handle] = {full};
     return {.handle = m_next_handle++, .already_exists = false, .error = FileError::none};
+}
+
+CreateResult FakeFiles::create_unnamed(const std::string& directory, std::uint32_t permissions)
+{
+    if (!unnamed_files)
+        return {.handle = -1, .already_exists = false, .error = FileError::unsupported};
+    if (!m_directories.contains(absolute(directory)))
+        return {.handle = -1, .already_exists = false, .error = FileError::no_such_entry};
+    // A key no directory lists.
+    const std::string key = "(unnamed " + std::to_string(m_next_handle) + ")";
+    m_log.push_back("create-unnamed " + absolute(directory) + " " + key);
+    m_files[key] = {};
+    m_created_permissions[key] = permissions;
+    m_handles[m_next_handle] = {key};
+    return {.handle = m_next_handle++, .already_exists = false, .error = FileError::none};
+}
+
+RenameResult FakeFiles::link_into_place(int handle, const std::string& path)
+{
+    const std::string target = absolute(path);
+    const std::string& key = m_handles.at(handle).path;
+    m_log.push_back("link " + target);
+    if (m_files.contains(target) || m_links.contains(target))
+        return {.target_exists = true, .error = FileError::other};
+    m_files[target] = m_files.at(key);
+    m_permissions[target] = m_permissions.contains(key) ? m_permissions.at(key) : 0644;
+    return {};
+}
+
+bool FakeFiles::remove_abandoned(const std::string& path)
+{
+    const std::string full = absolute(path);
+    const bool held =
+        std::ranges::any_of(m_handles, [&](const auto& open_file) { return open_file.second.path == full; });
+    if (held || !m_files.contains(full))
+        return false;
+    m_log.push_back("remove-abandoned " + full);
+    m_files.erase(full);
+    return true;
 }
 
 FileError FakeFiles::set_permissions(int handle, std::uint32_t permissions)

@@ -63,11 +63,16 @@ public:
     std::vector<std::string> names_in(const std::string& directory) const;
     int open_handles() const { return static_cast<int>(m_handles.size()); }
 
+    // Whether create_unnamed makes files without a name; unsupported otherwise.
+    bool unnamed_files = false;
+
     // The `call`-th write_all (from 1) fails with `error` after writing nothing.
     void fail_write(int call, FileError error) { m_failing_write = {call, error}; }
     void fail_synchronise(FileError error) { m_synchronise_error = error; }
-    // Names of the calls made, in order: "create PATH", "chmod PATH MODE" (octal), "write
-    // PATH", "sync PATH", "rename FROM TO", "sync-dir PATH", "remove PATH".
+    // Names of the calls made, in order: "create PATH", "create-unnamed DIRECTORY KEY" (KEY
+    // the unnamed file's PATH in the other lines and in contents()), "chmod PATH MODE"
+    // (octal), "write PATH", "sync PATH", "link PATH", "rename FROM TO", "sync-dir PATH",
+    // "remove PATH", "remove-abandoned PATH". Only a create-unnamed that made a file is logged.
     const std::vector<std::string>& log() const { return m_log; }
 
     // FileSystem
@@ -86,6 +91,10 @@ public:
 
     // OutputFiles
     CreateResult create_exclusive(const std::string& path, std::uint32_t permissions) override;
+    CreateResult create_unnamed(const std::string& directory, std::uint32_t permissions) override;
+    RenameResult link_into_place(int handle, const std::string& path) override;
+    // Any file that no handle is open on: the fake keeps no times.
+    bool remove_abandoned(const std::string& path) override;
     FileError set_permissions(int handle, std::uint32_t permissions) override;
     FileError write_all(int handle, std::span<const std::uint8_t> bytes) override;
     RenameResult rename(const std::string& from, const std::string& to, Replacing replacing) override;
@@ -133,7 +142,8 @@ public:
     bool error_terminal = false;
 
     bool is_terminal(StandardStream stream) override;
-    std::optional<int> error_columns() override { return 80; }
+    int error_width = 80;
+    std::optional<int> error_columns() override { return error_width; }
     std::optional<StandardInputFile> input_file() override { return std::nullopt; }
     std::optional<FileIdentity> file_behind(StandardStream) override { return std::nullopt; }
     TransferResult read_input(std::span<std::uint8_t> buffer) override;
@@ -151,8 +161,10 @@ public:
     bool interrupted = false; // Ctrl-C once the answers are used up
     std::vector<std::string> questions;
     std::string told;
+    int lists_finished = 0;
 
     PromptedLine read_hidden_line(std::string_view prompt) override;
+    void finish_lines() override { ++lists_finished; }
     void tell(std::string_view text) override { told += text; }
 };
 

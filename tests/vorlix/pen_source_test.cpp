@@ -89,6 +89,19 @@ TEST_F(PenPromptTest, EncryptingTakesTheSameListTwice)
     EXPECT_THROW(read(Confirmation::typed_twice), VorlixFailure);
 }
 
+// Typed-ahead lines wait at the terminal while its list is open: the confirmation is part of
+// the same list, and the list is closed however it ends.
+TEST_F(PenPromptTest, KeepsOneListOpenFromTheFirstPenToTheLastAgain)
+{
+    host.prompt.answers = {"3", "", "3"};
+    read(Confirmation::typed_twice);
+    EXPECT_EQ(host.prompt.lists_finished, 1);
+
+    host.prompt.answers = {"3", "", "4"};
+    EXPECT_THROW(read(Confirmation::typed_twice), VorlixFailure);
+    EXPECT_EQ(host.prompt.lists_finished, 2);
+}
+
 TEST_F(PenPromptTest, RefusesNoPenAndNoTerminal)
 {
     host.prompt.answers = {""};

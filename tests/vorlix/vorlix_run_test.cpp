@@ -68,6 +68,34 @@ TEST(VorlixRun, ShowsOnlyTextOnATerminal)
     EXPECT_EQ(host.streams.output, kLetter);
 }
 
+// Neither format's encrypted result is text a terminal shows as it is: the text format moves
+// small letters onto DEL (127) too. Refused before the pens are typed.
+TEST(VorlixRun, RefusesToEncryptToATerminalBeforeAskingForPens)
+{
+    const struct {
+        std::vector<std::string> line;
+        const char* error;
+    } cases[] = {
+        {{"encrypt", "letter.txt"},
+         "vorlix: standard output: is a terminal, and an encrypted file is not text; use -o FILE or redirect it\n"},
+        {{"encrypt", "--text", "letter.txt"},
+         "vorlix: standard output: is a terminal, and encrypted text holds DEL (127), which a terminal does not "
+         "show; use -o FILE or redirect it\n"},
+    };
+    for (const auto& sample : cases) {
+        SCOPED_TRACE(::testing::PrintToString(sample.line));
+        FakeHost host;
+        host.streams.output_terminal = true;
+        host.files.add_file("letter.txt", bytes_of(kLetter));
+        EXPECT_EQ(host.run(sample.line), 1);
+        EXPECT_EQ(host.streams.error, sample.error);
+        EXPECT_TRUE(host.prompt.questions.empty());
+    }
+    // What the text format makes of the letter with pen 5 holds DEL: the refusal is no caution.
+    const auto encrypted = legacy_text(bytes_of(kLetter), {"5"}, TextMode::encrypt);
+    EXPECT_NE(std::ranges::count(encrypted, 0x7F), 0);
+}
+
 TEST(VorlixRun, NeverReplacesAnOutputWithoutForceAndAsksNoPenForNothing)
 {
     FakeHost host;
@@ -226,6 +254,38 @@ TEST(VorlixRun, AWordWhereTheCommandBelongsIsNamedWithTheNearestCommand)
     }
 }
 
+// A pen given where a file belongs is told of as a pen, never repeated; a file name that
+// starts with '-' is told of as such.
+TEST(VorlixRun, AWordThatIsNoFileIsToldOfAsWhatItLooksLike)
+{
+    const std::string pens_are_no_arguments =
+        ": an INPUT names no file and reads as a pen, but pens are never arguments, where every user of the "
+        "machine could read them: type them when asked, or give them with --pen-file FILE (- for standard "
+        "input) or --pen-fd N\n";
+    const struct {
+        std::vector<std::string> line;
+        std::string message;
+    } cases[] = {
+        {{"decrypt", "SAMPLE.VRX", "1234.5"}, "decrypt" + pens_are_no_arguments},
+        {{"decrypt", "--in-place", "SAMPLE.VRX", "1234.5"}, "decrypt" + pens_are_no_arguments},
+        {{"encrypt", "-o", "x", "1e3"}, "encrypt" + pens_are_no_arguments},
+        // A file of that name is a file.
+        {{"decrypt", "SAMPLE.VRX", "2024"}, "decrypt: several inputs need --in-place or --output-dir\n"},
+        {{"encrypt", "-o", "x", "-dash.txt"},
+         "-dash.txt: looks like an option, and the command has none of that name; a file whose name starts with "
+         "'-' goes after '--' ('vorlix encrypt ... -- -dash.txt') or as ./-dash.txt\n"},
+    };
+    for (const auto& line : cases) {
+        SCOPED_TRACE(::testing::PrintToString(line.line));
+        FakeHost host;
+        host.files.add_file("SAMPLE.VRX", bytes_of("x"));
+        host.files.add_file("2024", bytes_of("x"));
+        EXPECT_EQ(host.run(line.line), 2);
+        EXPECT_EQ(host.streams.error, "vorlix: " + line.message + "Run 'vorlix --help' for usage.\n");
+        EXPECT_TRUE(host.prompt.questions.empty());
+    }
+}
+
 TEST(VorlixRun, HelpAndVersionGoToStandardOutput)
 {
     for (const auto& line : std::vector<std::vector<std::string>>{
@@ -255,7 +315,7 @@ TEST(VorlixRun, AnInterruptionLeavesNoOutput)
     host.files.add_file("letter.vrx", legacy_binary(bytes_of(kLetter), {"5"}));
     host.files.add_file("pen", bytes_of("5"));
     host.interruption.asked = true;
-    EXPECT_EQ(host.run({"decrypt", "--pen-file", "pen", "letter.vrx", "-o", "letter.txt"}), 1);
+    EXPECT_EQ(host.run({"decrypt", "--pen-file", "pen", "letter.vrx", "-o", "letter.txt"}), 130);
     EXPECT_FALSE(host.files.exists("letter.txt"));
     EXPECT_EQ(host.files.names_in("/work"), (std::vector<std::string>{"letter.vrx", "pen"}));
 }

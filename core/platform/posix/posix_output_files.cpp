@@ -7,15 +7,21 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vrlx {
 
 namespace {
+
+// This process's handles by number, each a link to its file.
+constexpr const char* kOwnHandles = "/proc/self/fd";
 
 FileError last_error()
 {
@@ -47,11 +53,56 @@ CreateResult PosixOutputFiles::create_exclusive(const std::string& path, std::ui
 {
     const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
                               static_cast<mode_t>(permissions & 0777));
-    if (handle >= 0)
+    if (handle >= 0) {
+        // Where the file system has no such locks the file is never found abandoned.
+        ::flock(handle, LOCK_EX | LOCK_NB);
         return {.handle = handle};
+    }
     if (errno == EEXIST)
         return {.already_exists = true, .error = FileError::other};
     return {.error = last_error()};
+}
+
+CreateResult PosixOutputFiles::create_unnamed(const std::string& directory, std::uint32_t permissions)
+{
+    // The name is given through /proc: linking the handle itself (AT_EMPTY_PATH) takes a
+    // privilege that a user lacks.
+    if (::access(kOwnHandles, X_OK) != 0)
+        return {.error = FileError::unsupported};
+    const int handle =
+        ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(permissions & 0777));
+    if (handle >= 0) {
+        ::flock(handle, LOCK_EX | LOCK_NB);
+        return {.handle = handle};
+    }
+    // A kernel without O_TMPFILE reads it as O_DIRECTORY and fails with EISDIR.
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+        return {.error = FileError::unsupported};
+    return {.error = last_error()};
+}
+
+RenameResult PosixOutputFiles::link_into_place(int handle, const std::string& path)
+{
+    const std::string own = std::string(kOwnHandles) + "/" + std::to_string(handle);
+    if (::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return {};
+    if (errno == EEXIST)
+        return {.target_exists = true, .error = FileError::other};
+    return {.error = last_error()};
+}
+
+bool PosixOutputFiles::remove_abandoned(const std::string& path)
+{
+    constexpr std::time_t kQuietSeconds = 60;
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (handle < 0)
+        return false;
+    struct stat status {};
+    const bool abandoned = ::fstat(handle, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+                           status.st_mtime + kQuietSeconds < ::time(nullptr) && ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+    const bool removed = abandoned && ::unlink(path.c_str()) == 0;
+    ::close(handle);
+    return removed;
 }
 
 FileError PosixOutputFiles::set_permissions(int handle, std::uint32_t permissions)

@@ -1,5 +1,6 @@
-// New files through the POSIX calls: O_EXCL creation, renameat2 without replacing (link and
-// unlink where the file system lacks it), fsync of a directory, and readlink to follow a link.
+// New files through the POSIX calls: O_TMPFILE linked into place, O_EXCL creation held by
+// flock, renameat2 without replacing (link and unlink where the file system lacks it), fsync
+// of a directory, and readlink to follow a link.
 #pragma once
 
 #include "core/platform/output_files.h"
@@ -9,6 +10,9 @@ namespace vrlx {
 class PosixOutputFiles final : public OutputFiles {
 public:
     CreateResult create_exclusive(const std::string& path, std::uint32_t permissions) override;
+    CreateResult create_unnamed(const std::string& directory, std::uint32_t permissions) override;
+    RenameResult link_into_place(int handle, const std::string& path) override;
+    bool remove_abandoned(const std::string& path) override;
     FileError set_permissions(int handle, std::uint32_t permissions) override;
     FileError write_all(int handle, std::span<const std::uint8_t> bytes) override;
     FileError synchronise(int handle) override;

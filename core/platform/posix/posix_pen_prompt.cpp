@@ -1,6 +1,6 @@
-// Echo is turned off only for the read and restored on every path out, an interrupt
-// included; the line end the person types is echoed on its own (ECHONL) so the next prompt
-// starts on a new line.
+// Echo is off from the first prompt of a list to its end and restored on every path out, an
+// interrupt included; the line end the person types is echoed on its own (ECHONL) so the
+// next prompt starts on a new line.
 #include "core/platform/posix/posix_pen_prompt.h"
 
 #include "core/platform/posix/posix_file_system.h"
@@ -47,49 +47,51 @@ void write_all(int handle, std::string_view text)
     }
 }
 
-class EchoOff {
-public:
-    explicit EchoOff(int handle) : m_handle(handle), m_saved_ok(::tcgetattr(handle, &m_saved) == 0)
+} // namespace
+
+// Echo goes off once for the whole list. Changing the settings with TCSAFLUSH drops what
+// waits to be read, so it happens only at the two ends: before the first prompt, and after
+// the last line, where what is left is not a pen.
+struct PosixPenPrompt::List {
+    TerminalHandle terminal;
+    struct termios saved {};
+    bool quiet = false;
+
+    List()
     {
-        if (!m_saved_ok)
+        if (terminal.get() < 0 || ::tcgetattr(terminal.get(), &saved) != 0)
             return;
-        struct termios quiet = m_saved;
-        quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK));
-        quiet.c_lflag |= ECHONL;
-        ::tcsetattr(handle, TCSAFLUSH, &quiet);
+        struct termios settings = saved;
+        settings.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK));
+        settings.c_lflag |= ECHONL;
+        quiet = ::tcsetattr(terminal.get(), TCSAFLUSH, &settings) == 0;
     }
-    ~EchoOff()
+    ~List()
     {
-        if (m_saved_ok)
-            ::tcsetattr(m_handle, TCSAFLUSH, &m_saved);
+        if (quiet)
+            ::tcsetattr(terminal.get(), TCSAFLUSH, &saved);
     }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-
-    bool ok() const { return m_saved_ok; }
-
-private:
-    int m_handle;
-    struct termios m_saved {};
-    bool m_saved_ok;
+    List(const List&) = delete;
+    List& operator=(const List&) = delete;
 };
 
-} // namespace
+PosixPenPrompt::PosixPenPrompt() = default;
+
+PosixPenPrompt::~PosixPenPrompt() = default;
 
 PromptedLine PosixPenPrompt::read_hidden_line(std::string_view prompt)
 {
-    const TerminalHandle terminal;
-    if (terminal.get() < 0)
+    if (!m_list)
+        m_list = std::make_unique<List>();
+    const int terminal = m_list->terminal.get();
+    if (terminal < 0 || !m_list->quiet)
         return {.end = PromptEnd::no_terminal};
-    write_all(terminal.get(), prompt);
-    const EchoOff echo_off(terminal.get());
-    if (!echo_off.ok())
-        return {.end = PromptEnd::no_terminal};
+    write_all(terminal, prompt);
 
     PromptedLine line;
     char byte = 0;
     for (;;) {
-        const ssize_t count = ::read(terminal.get(), &byte, 1);
+        const ssize_t count = ::read(terminal, &byte, 1);
         if (count < 0 && errno == EINTR)
             return {.end = PromptEnd::interrupted};
         if (count < 0)
@@ -97,7 +99,7 @@ PromptedLine PosixPenPrompt::read_hidden_line(std::string_view prompt)
         if (count == 0) {
             // Ctrl-D is not echoed as ECHONL echoes a line end: without one the next prompt
             // or message would go on this prompt's line.
-            write_all(terminal.get(), "\n");
+            write_all(terminal, "\n");
             // End of input after some text still gives that text as the line.
             if (line.text.empty())
                 line.end = PromptEnd::end_of_input;
@@ -111,8 +113,17 @@ PromptedLine PosixPenPrompt::read_hidden_line(std::string_view prompt)
     return line;
 }
 
+void PosixPenPrompt::finish_lines()
+{
+    m_list.reset();
+}
+
 void PosixPenPrompt::tell(std::string_view text)
 {
+    if (m_list && m_list->terminal.get() >= 0) {
+        write_all(m_list->terminal.get(), text);
+        return;
+    }
     const TerminalHandle terminal;
     if (terminal.get() >= 0)
         write_all(terminal.get(), text);

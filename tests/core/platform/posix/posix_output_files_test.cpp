@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace vrlx {
@@ -122,6 +124,59 @@ TEST(PosixOutputFiles, SetsExactlyTheBitsAskedForWhateverTheUmask)
     EXPECT_EQ(files.set_permissions(created.handle, 0666), FileError::none);
     EXPECT_EQ(files.close(created.handle), FileError::none);
     EXPECT_EQ(files.status(path).permissions, 0666u);
+}
+
+TEST(PosixOutputFiles, AnUnnamedFileHasANameOnlyOnceLinked)
+{
+    ScratchDirectory directory;
+    PosixOutputFiles files;
+    const auto created = files.create_unnamed(directory.path().string(), 0600);
+    if (created.error == FileError::unsupported)
+        GTEST_SKIP() << "the file system here has no unnamed files";
+    ASSERT_EQ(created.error, FileError::none);
+    const std::string text = "bytes";
+    EXPECT_EQ(files.write_all(created.handle, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}),
+              FileError::none);
+    EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
+    write_file(directory / "taken", "old");
+    EXPECT_TRUE(files.link_into_place(created.handle, (directory / "taken").string()).target_exists);
+    EXPECT_EQ(files.link_into_place(created.handle, (directory / "new").string()).error, FileError::none);
+    EXPECT_EQ(files.close(created.handle), FileError::none);
+    EXPECT_EQ(read_file(directory / "new"), "bytes");
+    EXPECT_EQ(read_file(directory / "taken"), "old");
+
+    // Closed before it was linked, it leaves nothing.
+    const auto dropped = files.create_unnamed(directory.path().string(), 0600);
+    ASSERT_EQ(dropped.error, FileError::none);
+    EXPECT_EQ(files.close(dropped.handle), FileError::none);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), {}), 2);
+}
+
+// A file is abandoned when no handle holds it and it has been quiet for a minute.
+TEST(PosixOutputFiles, RemovesOnlyAFileThatNoRunHolds)
+{
+    ScratchDirectory directory;
+    PosixOutputFiles files;
+    const auto quiet_since = [](const std::string& path, int seconds) {
+        const struct timespec times[2] = {{.tv_sec = ::time(nullptr) - seconds, .tv_nsec = 0},
+                                          {.tv_sec = ::time(nullptr) - seconds, .tv_nsec = 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    const std::string held = (directory / "held").string();
+    const auto created = files.create_exclusive(held, 0600);
+    ASSERT_EQ(created.error, FileError::none);
+    quiet_since(held, 3600);
+    EXPECT_FALSE(files.remove_abandoned(held));
+
+    const std::string fresh = (directory / "fresh").string();
+    write_file(fresh, "x");
+    EXPECT_FALSE(files.remove_abandoned(fresh));
+
+    EXPECT_EQ(files.close(created.handle), FileError::none);
+    EXPECT_TRUE(files.remove_abandoned(held));
+    EXPECT_EQ(files.status(held).kind, PathKind::missing);
+    EXPECT_EQ(files.status(fresh).kind, PathKind::regular);
+    EXPECT_FALSE(files.remove_abandoned((directory / "missing").string()));
 }
 
 } // namespace
