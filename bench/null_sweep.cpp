@@ -12,8 +12,8 @@
 #include "core/platform/posix/posix_process.h"
 #include "core/platform/posix/posix_terminal.h"
 #include "core/tool/pen_list.h"
-#include "core/tool/program_end.h"
 #include "legacy/legacy_rewrite.h"
+#include "legacy/program_end.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,7 +4,6 @@
 #include "binary_tool/binary_texts.h"
 #include "ciphers/run_kind.h"
 #include "core/console/console.h"
-#include "core/failures/failure_report.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
 #include "core/numbers/number_reader.h"
@@ -14,9 +13,10 @@
 #include "core/text/command_tail.h"
 #include "core/text/text_ops.h"
 #include "core/tool/pen_list.h"
-#include "core/tool/pen_words.h"
-#include "core/tool/program_end.h"
+#include "legacy/failure_report.h"
 #include "legacy/legacy_rewrite.h"
+#include "legacy/pen_words.h"
+#include "legacy/program_end.h"
 
 #include <optional>
 
