@@ -2,8 +2,8 @@
 #include "legacy/legacy_rewrite.h"
 
 #include "core/console/console.h"
+#include "core/keys/pen_list.h"
 #include "core/platform/platform.h"
-#include "core/tool/pen_list.h"
 #include "engine/journal.h"
 #include "legacy/build_identity.h"
 #include "legacy/program_end.h"
