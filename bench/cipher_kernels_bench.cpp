@@ -7,7 +7,7 @@
 #include "ciphers/byte_kernels.h"
 #include "ciphers/byte_stretch.h"
 #include "ciphers/text_stretch.h"
-#include "core/tool/pen_list.h"
+#include "core/keys/pen_list.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,13 +7,13 @@
 #include "core/console/console.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
+#include "core/keys/pen_list.h"
 #include "core/platform/platform.h"
 #include "core/platform/posix/posix_file_system.h"
 #include "core/platform/posix/posix_process.h"
 #include "core/platform/posix/posix_terminal.h"
-#include "core/tool/pen_list.h"
-#include "core/tool/program_end.h"
 #include "legacy/legacy_rewrite.h"
+#include "legacy/program_end.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 // Usage: recover_bench TEXT_DIRECTORY BINARY_DIRECTORY
 #include "ciphers/run_kind.h"
 #include "core/keys/key_stream.h"
-#include "core/tool/pen_list.h"
+#include "core/keys/pen_list.h"
 #include "vorlix/recover/recovery.h"
 #include "vorlix/recover/text_evidence.h"
 #include "vorlix/recover/verdict.h"

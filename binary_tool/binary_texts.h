@@ -1,7 +1,7 @@
 // The binary tool's fixed texts.
 #pragma once
 
-#include "core/tool/build_identity.h"
+#include "legacy/build_identity.h"
 
 #include <array>
 #include <string_view>

@@ -4,19 +4,19 @@
 #include "binary_tool/binary_texts.h"
 #include "ciphers/run_kind.h"
 #include "core/console/console.h"
-#include "core/failures/failure_report.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
+#include "core/keys/pen_list.h"
 #include "core/numbers/number_reader.h"
 #include "core/numbers/single_conversion.h"
 #include "core/numbers/single_format.h"
 #include "core/platform/platform.h"
 #include "core/text/command_tail.h"
 #include "core/text/text_ops.h"
-#include "core/tool/pen_list.h"
-#include "core/tool/pen_words.h"
-#include "core/tool/program_end.h"
+#include "legacy/failure_report.h"
 #include "legacy/legacy_rewrite.h"
+#include "legacy/pen_words.h"
+#include "legacy/program_end.h"
 
 #include <optional>
 

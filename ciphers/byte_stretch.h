@@ -6,7 +6,7 @@
 #include "ciphers/period_table.h"
 #include "ciphers/run_table.h"
 #include "ciphers/stretch_transform.h"
-#include "core/tool/pen_list.h"
+#include "core/keys/pen_list.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ciphers/stretch_transform.h"
-#include "core/tool/pen_list.h"
+#include "core/keys/pen_list.h"
 
 #include <bit>
 #include <cstdint>

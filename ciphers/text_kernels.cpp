@@ -11,7 +11,7 @@
 
 #include "ciphers/key_lanes-inl.h"
 #include "ciphers/vector_target.h"
-#include "core/tool/pen_list.h"
+#include "core/keys/pen_list.h"
 
 #include <hwy/highway.h>
 

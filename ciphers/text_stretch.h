@@ -9,7 +9,7 @@
 #include "ciphers/run_table.h"
 #include "ciphers/stretch_transform.h"
 #include "ciphers/text_cipher.h"
-#include "core/tool/pen_list.h"
+#include "core/keys/pen_list.h"
 
 #include <array>
 #include <cstdint>

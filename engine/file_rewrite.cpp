@@ -6,7 +6,7 @@
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
 #include "core/files/data_file.h"
-#include "core/tool/pen_list.h"
+#include "core/keys/pen_list.h"
 #include "engine/journal.h"
 #include "engine/pen_fingerprint.h"
 

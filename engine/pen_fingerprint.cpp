@@ -1,7 +1,7 @@
 // The digest runs over the salt and the sorted bit patterns of the pens.
 #include "engine/pen_fingerprint.h"
 
-#include "core/tool/pen_list.h"
+#include "core/keys/pen_list.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,11 +2,11 @@
 #include "legacy/legacy_rewrite.h"
 
 #include "core/console/console.h"
+#include "core/keys/pen_list.h"
 #include "core/platform/platform.h"
-#include "core/tool/build_identity.h"
-#include "core/tool/pen_list.h"
-#include "core/tool/program_end.h"
 #include "engine/journal.h"
+#include "legacy/build_identity.h"
+#include "legacy/program_end.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 
 #include "ciphers/run_kind.h"
 #include "core/files/block_file.h"
-#include "core/tool/pen_list.h"
+#include "core/keys/pen_list.h"
 #include "engine/pass_engine.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ciphers/run_kind.h"
-#include "core/tool/pen_list.h"
+#include "core/keys/pen_list.h"
 
 #include <optional>
 #include <string>

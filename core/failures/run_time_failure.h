@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/failures/call_site.h"
+#include "core/failures/failure_messages.h"
 
 #include <exception>
 #include <string_view>
@@ -22,10 +23,6 @@ inline constexpr int kFailureDeviceUnavailable = 68;
 inline constexpr int kFailurePermissionDenied = 70;
 inline constexpr int kFailurePathFileAccess = 75;
 inline constexpr int kFailurePathNotFound = 76;
-
-// The message a failure report prints for a failure number; "Unprintable error" for a number
-// without one of its own.
-std::string_view failure_message(int number) noexcept;
 
 class RunTimeFailure : public std::exception {
 public:

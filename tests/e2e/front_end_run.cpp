@@ -2,10 +2,10 @@
 #include "tests/e2e/front_end_run.h"
 
 #include "binary_tool/binary_tool.h"
+#include "core/keys/pen_list.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform.h"
 #include "core/platform/standard_streams.h"
-#include "core/tool/pen_list.h"
 #include "legacy/legacy_rewrite.h"
 #include "tests/support/cipher_reference.h"
 #include "tests/support/fake_terminal.h"

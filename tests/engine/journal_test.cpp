@@ -6,7 +6,7 @@
 // comes back under.
 #include "engine/journal.h"
 
-#include "core/tool/pen_list.h"
+#include "core/keys/pen_list.h"
 #include "engine/journal_record.h"
 #include "engine/journal_refusal.h"
 #include "tests/support/random_bytes.h"

@@ -4,8 +4,7 @@
 #pragma once
 
 #include "core/platform/interruption.h"
-
-#include <memory>
+#include "core/platform/posix/posix_signals.h"
 
 namespace vrlx {
 
@@ -22,8 +21,7 @@ public:
     Interruption& termination();
 
 private:
-    struct SavedActions;
-    std::unique_ptr<SavedActions> m_saved;
+    PosixSignals m_signals;
 };
 
 } // namespace vrlx

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/platform/interruption.h"
+#include "core/platform/posix/posix_signals.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,8 +28,7 @@ public:
     Interruption& termination();
 
 private:
-    struct SavedActions;
-    std::unique_ptr<SavedActions> m_saved;
+    PosixSignals m_signals;
 };
 
 // The arguments after the program name.

@@ -1,5 +1,5 @@
 // The trap catches a failure of the one service it is armed around, and nothing else.
-#include "core/failures/failure_trap.h"
+#include "legacy/failure_trap.h"
 
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"

@@ -1,10 +1,10 @@
 // The end of a run after an unhandled failure.
-#include "core/tool/program_end.h"
+#include "legacy/program_end.h"
 
 #include "core/console/console.h"
-#include "core/failures/failure_report.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
+#include "legacy/failure_report.h"
 
 namespace vrlx {
 

@@ -1,5 +1,5 @@
 // Pen words come off one at a time, each with its blank; runs of blanks separate, tabs do not.
-#include "core/tool/pen_words.h"
+#include "legacy/pen_words.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The failure report.
-#include "core/failures/failure_report.h"
+#include "legacy/failure_report.h"
 
 #include "core/failures/run_time_failure.h"
 #include "core/platform/terminal.h"

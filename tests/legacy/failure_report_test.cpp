@@ -1,10 +1,8 @@
 // The failure report byte for byte, and the key prompt only on a terminal.
-#include "core/failures/failure_report.h"
+#include "legacy/failure_report.h"
 
-#include "binary_tool/binary_texts.h"
 #include "core/failures/run_time_failure.h"
 #include "tests/support/fake_terminal.h"
-#include "text_tool/text_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +14,10 @@ namespace vrlx {
 namespace {
 
 using testing::FakeTerminal;
+
+// Each tool's words between " in " and " at address ", as the tools give them.
+constexpr std::string_view kBinaryPlace = "module VRLX    ";
+constexpr std::string_view kTextPlace = "line 0 of module VRLXT   ";
 
 std::string address_of(const CallSite& site)
 {
@@ -30,8 +32,8 @@ TEST(FailureReport, WritesTheReportOfEachTool)
     const RunTimeFailure failure(53);
     const auto address = address_of(failure.site());
     const std::pair<std::string_view, std::string> cases[] = {
-        {binary_tool::kFailurePlace, "\r\nFile not found in module VRLX     at address " + address + "\r\n"},
-        {text_tool::kFailurePlace, "\r\nFile not found in line 0 of module VRLXT    at address " + address + "\r\n"},
+        {kBinaryPlace, "\r\nFile not found in module VRLX     at address " + address + "\r\n"},
+        {kTextPlace, "\r\nFile not found in line 0 of module VRLXT    at address " + address + "\r\n"},
     };
     for (const auto& [place, expected] : cases) {
         FakeTerminal terminal;
@@ -43,7 +45,7 @@ TEST(FailureReport, WritesTheReportOfEachTool)
 TEST(FailureReport, NamesAnUnknownNumberUnprintable)
 {
     FakeTerminal terminal;
-    write_failure_report(terminal, binary_tool::kFailurePlace, RunTimeFailure(200));
+    write_failure_report(terminal, kBinaryPlace, RunTimeFailure(200));
     EXPECT_TRUE(terminal.output.starts_with("\r\nUnprintable error in module VRLX     at address "));
 }
 

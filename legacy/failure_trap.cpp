@@ -1,5 +1,5 @@
 // The failure trap.
-#include "core/failures/failure_trap.h"
+#include "legacy/failure_trap.h"
 
 #include "core/failures/run_time_failure.h"
 

@@ -1,5 +1,5 @@
 // One blank is appended so that the last word, like every other, ends with one.
-#include "core/tool/pen_words.h"
+#include "legacy/pen_words.h"
 
 namespace vrlx {
 

@@ -1,5 +1,5 @@
 // The two banner lines, printed item by item so the display's fit rule sees each part.
-#include "core/tool/build_identity.h"
+#include "legacy/build_identity.h"
 
 #include "core/console/console.h"
 
