@@ -62,26 +62,37 @@ bool named_as_journal(std::string_view path)
     return name.size() > kSuffix.size() + 1 && name.starts_with('.') && name.ends_with(kSuffix);
 }
 
+// Of one run of one file (its inode: a file system mounted again may bring another device
+// number), `back` zones before `latest`.
+bool same_run_before(const JournalRecord& record, const JournalRecord& latest, std::uint64_t back)
+{
+    return record.tool == latest.tool && record.mode == latest.mode && record.pens == latest.pens &&
+           record.file.inode == latest.file.inode && record.length == latest.length &&
+           record.zone_size == latest.zone_size && record.stretch_size == latest.stretch_size &&
+           record.sequence + back == latest.sequence && record.position + back * latest.zone_size == latest.position;
+}
+
 // Each record is durable before the next is written, and a slot is written again only
 // kJournalSlots records later, so the records before the latest that its window needs are all
-// there, in sequence, for one run of one file (its inode: a file system mounted again may
-// bring another device number) in consecutive zones.
-bool whole_window(const std::vector<JournalRecord>& sorted)
+// there, and the slot left holds the one before them, or what a crash left of the next. The
+// journal never shrinks, so it still reaches the end of the first record of the last slot.
+bool as_its_run_left_it(const std::vector<JournalRecord>& sorted, std::uint64_t size)
 {
     const JournalRecord& latest = sorted.back();
     const std::uint64_t needed = std::min<std::uint64_t>(kWindow, latest.sequence + 1);
     if (sorted.size() < needed)
         return false;
-    for (std::size_t back = 1; back < needed; ++back) {
-        const JournalRecord& record = sorted[sorted.size() - 1 - back];
-        const bool same_run = record.tool == latest.tool && record.mode == latest.mode && record.pens == latest.pens &&
-                              record.file.inode == latest.file.inode && record.length == latest.length &&
-                              record.zone_size == latest.zone_size && record.stretch_size == latest.stretch_size;
-        if (!same_run || record.sequence + back != latest.sequence ||
-            record.position + back * latest.zone_size != latest.position)
+    for (std::size_t index = 0; index < sorted.size(); ++index) {
+        const std::uint64_t back = sorted.size() - 1 - index;
+        if (!same_run_before(sorted[index], latest, back < needed ? back : kWindow))
             return false;
     }
-    return true;
+    constexpr std::uint64_t kLastSlot = kJournalSlots - 1;
+    if (latest.sequence < kLastSlot)
+        return true;
+    JournalRecord first_in_last_slot = latest;
+    first_in_last_slot.position = kLastSlot * latest.zone_size;
+    return size >= slot_offset(kLastSlot) + record_size(sectors_in(zone_length(first_in_last_slot)));
 }
 
 } // namespace
@@ -107,7 +118,7 @@ JournalContents read_journal(std::span<const std::uint8_t> start, std::uint64_t 
     }
     std::sort(records.begin(), records.end(),
               [](const JournalRecord& a, const JournalRecord& b) { return a.sequence < b.sequence; });
-    if (records.empty() || !whole_window(records)) {
+    if (records.empty() || !as_its_run_left_it(records, size)) {
         // Only a later record reaches beyond the first slot; within it, bytes a crash could
         // not have left there are no cut first record, and may hide a durable one.
         contents.window_incomplete = !records.empty();

@@ -31,7 +31,9 @@ struct JournalContents {
     // without the ones before it that it needs: a record may have been durable, so the file
     // may be part rewritten.
     bool damaged = false;
-    // Damaged though it holds whole records: the latest lacks some of those before it.
+    // Damaged though it holds whole records: the latest lacks some of those before it, or the
+    // rest is not as its run leaves it (another record in the slot left, a journal shorter
+    // than its records).
     bool window_incomplete = false;
     // A slot of an earlier layout starts as one of its records; such a journal is not read.
     bool earlier_layout = false;

@@ -2,9 +2,9 @@
 // every pass, digest it as rewritten), record it, write it (read and transformed again, each
 // stretch checked against its digest), make it durable. On one thread the stages come in one
 // fixed order; threaded, each stage has a thread of its own and a stage waits only for what the
-// crash argument needs: a record for the zone kWindow before its own to be durable, a write
-// for its zone's record to be durable, and the preparing of a zone for the one kZonesKept
-// before it to be written.
+// crash argument needs: a record for its zone and the next to be prepared and for the zone
+// kWindow before its own to be durable, a write for its zone's record to be durable, and the
+// preparing of a zone for the one kZonesKept before it to be written.
 #include "engine/pass_engine.h"
 
 #include "ciphers/stretch_transform.h"
@@ -105,11 +105,12 @@ public:
         , m_zones_left((length - engine.m_start_position + engine.m_sizes.zone - 1) / engine.m_sizes.zone)
         , m_next_key(engine.m_start_key_index)
         , m_helpers(engine.m_sizes.threaded && m_zones_left > 1 ? kHelpers : 0)
-        , m_zones(m_helpers.alone() ? 1 : kZonesKept)
+        , m_zones(m_helpers.alone() ? 2 : kZonesKept)
         , m_write_scratch(engine.m_sizes.stretch)
     {
         m_digests = engine.m_start_digests;
         m_digests.resize(kWindow + m_zones_left);
+        m_untouched.resize(m_zones_left + 1, 0);
         for (std::size_t worker = 0; worker < m_helpers.workers(); ++worker)
             m_scratch.emplace_back(engine.m_sizes.stretch);
     }
@@ -152,6 +153,8 @@ private:
     std::vector<SweepZone> m_zones;
     // As rewritten: kWindow zones before the start, then every zone of the sweep.
     std::vector<std::uint64_t> m_digests;
+    // As it was, of every zone of the sweep, then 0 for the none after the last.
+    std::vector<std::uint64_t> m_untouched;
     std::vector<StretchBuffer> m_scratch; // one for each worker of the preparer
     StretchBuffer m_write_scratch;
 };
@@ -222,8 +225,10 @@ void PassEngine::Sweep::prepare(std::uint64_t index)
                                [&](std::size_t number, std::size_t worker) { digest(number, read(number, worker)); });
         ready.key_after = key;
     }
-    if (sums)
+    if (sums) {
         ready.digest = zone_digest_of(ready.stretch_digests);
+        m_untouched[index] = untouched_digest_of(ready.old_sums);
+    }
     m_next_key = ready.key_after;
     m_digests[kWindow + index] = ready.digest;
 }
@@ -238,6 +243,7 @@ void PassEngine::Sweep::record(std::uint64_t index)
     record.key_index = recorded.key_index;
     record.zone_digest = recorded.digest;
     record.previous_digest = m_digests[index];
+    record.next_digest = m_untouched[index + 1];
     std::swap(record.old_sums, recorded.old_sums);
     m_engine.m_journal->write(record);
 }
@@ -280,8 +286,12 @@ SweepEnd PassEngine::Sweep::run_in_order()
         synchronise();
         durable = written;
     };
+    if (m_zones_left > 0)
+        prepare(0);
     for (std::uint64_t index = 0; index < m_zones_left; ++index) {
-        prepare(index);
+        // Its record holds what the next zone is before any of this one is written.
+        if (index + 1 < m_zones_left)
+            prepare(index + 1);
         if (journalled() && durable + kWindow <= index)
             make_durable();
         if (stop_requested(index))
@@ -378,7 +388,8 @@ SweepEnd PassEngine::Sweep::run_threaded()
         for (std::uint64_t index = 0; index < m_zones_left; ++index) {
             {
                 std::unique_lock held(lock);
-                if (!wait_for(held, [&] { return prepared > index && durable + kWindow > index; }))
+                const std::uint64_t needed = std::min(index + 2, m_zones_left);
+                if (!wait_for(held, [&] { return prepared >= needed && durable + kWindow > index; }))
                     return;
             }
             if (stop_requested(index)) {
@@ -453,6 +464,23 @@ std::size_t SweepSizes::zone_for(std::uint64_t length) const
 SweepSizes threaded_sweep_sizes()
 {
     return {.zone = kLargestZone, .threaded = true, .least_zones = 16};
+}
+
+bool rewritten_past(DataFile& file, const JournalRecord& latest, std::size_t stretch)
+{
+    JournalRecord next = latest;
+    next.position += latest.zone_size;
+    if (next.position >= latest.length)
+        return false;
+    StretchBuffer scratch(stretch);
+    std::vector<std::uint64_t> sums(sectors_in(zone_length(next)));
+    const std::uint64_t size = zone_length(next);
+    for (std::size_t number = 0; number < stretches_in(size, stretch); ++number) {
+        const auto bytes = stretch_of(scratch, size, stretch, number);
+        file.read_existing(next.position + number * stretch, bytes);
+        sector_sums(bytes, std::span(sums).subspan(number * stretch / kSectorSize, sectors_in(bytes.size())));
+    }
+    return untouched_digest_of(sums) != latest.next_digest;
 }
 
 std::optional<ResumePoint> ResumePoint::find(DataFile& file, const std::vector<JournalRecord>& window, SweepSizes sizes,
