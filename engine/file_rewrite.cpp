@@ -23,7 +23,7 @@ constexpr int kFileNumber = 1;
 [[noreturn]] void refuse(RewriteObserver& observer, JournalRefusal why, const Journal& journal)
 {
     observer.refused(why, journal);
-    throw RunTimeFailure(kFailurePermissionDenied);
+    throw RunTimeFailure(why == JournalRefusal::unreadable ? kFailureDeviceIo : kFailurePermissionDenied);
 }
 
 } // namespace

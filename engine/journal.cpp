@@ -198,8 +198,8 @@ Journal::Found Journal::look(CallSite site)
         const Found found = look_at(named.value, site);
         const bool this_file =
             found == Found::record && latest().file.inode == m_file_system.status(m_data_handle).inode;
-        if (this_file || found == Found::unusable || found == Found::untrusted || found == Found::damaged ||
-            found == Found::earlier_layout)
+        if (this_file || found == Found::unusable || found == Found::unreadable || found == Found::untrusted ||
+            found == Found::damaged || found == Found::earlier_layout)
             return found;
         close_quietly();
         m_window.clear();
@@ -221,6 +221,8 @@ Journal::Found Journal::look_at(const std::string& path, const CallSite& site)
         open_fully(m_file_system, m_path, {.access = FileAccess::read_write, .links = FileLinks::no_follow});
     if (opened.error == FileError::no_such_entry)
         return Found::nothing;
+    if (opened.error == FileError::io)
+        return Found::unreadable;
     if (opened.error != FileError::none) {
         // Another user's journal, which this one may not even open, is named as such.
         const auto entry = m_file_system.entry_status(m_path);
@@ -230,6 +232,10 @@ Journal::Found Journal::look_at(const std::string& path, const CallSite& site)
     }
     m_handle = opened.handle;
     const auto status = m_file_system.status(m_handle);
+    if (status.error == FileError::io) {
+        close_quietly();
+        return Found::unreadable;
+    }
     if (status.error != FileError::none || status.kind != FileKind::regular) {
         close_quietly();
         return Found::unusable;
@@ -240,8 +246,12 @@ Journal::Found Journal::look_at(const std::string& path, const CallSite& site)
     }
     std::vector<std::uint8_t> start(
         static_cast<std::size_t>(std::min<std::uint64_t>(status.size, kJournalSlots * kSlotSize)));
-    if (const FileError error = read_fully(m_file_system, m_handle, 0, start).error; error != FileError::none)
+    if (const FileError error = read_fully(m_file_system, m_handle, 0, start).error; error != FileError::none) {
+        close_quietly();
+        if (error == FileError::io)
+            return Found::unreadable;
         fail(error, FileOperation::transfer, site);
+    }
     auto contents = read_journal(start, status.size);
     if (contents.earlier_layout) {
         close_quietly();

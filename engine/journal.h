@@ -69,6 +69,7 @@ public:
         nothing,
         empty, // no whole record: the run that made it stopped before it wrote to the file
         unusable, // cannot be opened or read as a journal (a link, a directory)
+        unreadable, // opening or reading it failed with an I/O error: it may hold a run's records
         untrusted, // another user's, or one that others may write
         damaged, // no whole record, though one was durable once, or an incomplete window
         earlier_layout, // left by a build that wrote an earlier layout, which this one does not read

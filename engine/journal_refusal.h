@@ -19,7 +19,8 @@ enum class JournalMismatch { none, other_run, other_file };
 // what the file holds is checked sector by sector before a resume writes anything.
 JournalMismatch mismatch_between(const JournalRecord& found, const JournalRecord& run, const PenList& pens);
 
-// unusable: not a journal at all; untrusted: another user's, or one others may write; damaged: no
+// unusable: not a journal at all; unreadable: reading it failed (an I/O error), so it may
+// still hold a run's records; untrusted: another user's, or one others may write; damaged: no
 // whole record, though one was durable once, or not as its run leaves it; unbound: the file
 // has other names and its file system cannot lead them to the journal; earlier_layout: left
 // by a build that wrote an earlier layout, which this one does not read; copied: the file
@@ -30,6 +31,7 @@ enum class JournalRefusal {
     other_run,
     other_file,
     unusable,
+    unreadable,
     untrusted,
     damaged,
     unbound,

@@ -81,6 +81,11 @@ public:
                                          : " is damaged: it holds no usable record, but a run may have begun, so the "
                                            "file may be part rewritten") +
                                     "; delete it only if the file is as it should be");
+        case JournalRefusal::unreadable:
+            throw VorlixFailure(kFailureDeviceIo, m_path,
+                                "reading " + name +
+                                    " beside it failed; it may hold an unfinished run, so do not delete it: check the "
+                                    "disk, then give the same command again");
         case JournalRefusal::overtaken:
             throw VorlixFailure(kFailurePermissionDenied, m_path,
                                 "the journal " + name +
