@@ -94,7 +94,8 @@ std::size_t end_of_record(std::uint64_t sequence)
     return static_cast<std::size_t>(slot_offset(sequence)) + kRecordSize;
 }
 
-enum class Outcome { refused, finished };
+// Refused as a journal the file has gone past, or as one no run leaves; or finished.
+enum class Outcome { behind, damaged, finished };
 
 struct Case {
     std::string what;
@@ -110,41 +111,41 @@ std::vector<Case> cases_of(const RecordedRun& run)
     std::vector<Case> cases = {
         {"the newest record's first sector zeroed, its zone written",
          {written.data, sector_zeroed(written.journal, newest)},
-         Outcome::refused},
+         Outcome::behind},
         {"the newest record's last sector zeroed, its zone written",
          {written.data, sector_zeroed(written.journal, newest + kSectorSize)},
-         Outcome::refused},
+         Outcome::behind},
         {"a byte flipped in the newest record before its zone was written",
          {unwritten.data, flipped(unwritten.journal, newest + 130)},
          Outcome::finished},
         {"cut to the end of the first record, two zones written",
          {run.after_zone.at(1).data, cut(run.after_zone.at(1).journal, end_of_record(0))},
-         Outcome::refused},
+         Outcome::behind},
         {"cut to the end of the second record, three zones written",
          {run.after_zone.at(2).data, cut(run.after_zone.at(2).journal, end_of_record(1))},
-         Outcome::refused},
+         Outcome::behind},
         {"at the end, cut to the end of the first slot's record",
          {run.end.data, cut(run.end.journal, end_of_record(4))},
-         Outcome::refused},
+         Outcome::damaged},
         {"at the end, cut to the end of the third slot's record",
          {run.end.data, cut(run.end.journal, end_of_record(6))},
-         Outcome::refused},
+         Outcome::damaged},
         {"an earlier kill's journal put back, the run gone on",
          {run.after_zone.at(5).data, run.after_zone.at(2).journal},
-         Outcome::refused},
+         Outcome::behind},
         {"an earlier kill's journal put back, its next zone begun",
          {run.before_zone.at(4).data, run.after_zone.at(2).journal},
-         Outcome::refused},
+         Outcome::behind},
         {"an earlier kill's journal put back after the run finished",
          {run.finished, run.after_zone.at(4).journal},
-         Outcome::refused},
+         Outcome::behind},
         {"the journal of the run's end put back after it finished", {run.finished, run.end.journal}, Outcome::finished},
     };
     // Any byte of the newest record, once its zone is written.
     for (std::size_t at = 0; at < kRecordSize; at += 7)
         cases.push_back({"byte " + std::to_string(at) + " of the newest record flipped, its zone written",
                          {written.data, flipped(written.journal, newest + at)},
-                         Outcome::refused});
+                         Outcome::behind});
     return cases;
 }
 
@@ -177,6 +178,8 @@ TEST(JournalDamage, AJournalNotAsTheRunLeftItIsRefusedWithNothingChangedUnlessIt
                 }
                 EXPECT_EQ(run.status, front_end.status_for_failure(70)) << run.output;
                 EXPECT_TRUE(front_end.reported(run)) << run.output;
+                const char* said = c.outcome == Outcome::behind ? "is behind this file" : "is damaged";
+                EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
                 EXPECT_EQ(disk.contents(kDataPath), c.start.data);
                 EXPECT_EQ(disk.contents(kJournalPath), c.start.journal);
             }
