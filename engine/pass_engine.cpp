@@ -468,16 +468,15 @@ SweepSizes threaded_sweep_sizes()
 
 bool rewritten_past(DataFile& file, const JournalRecord& latest, std::size_t stretch)
 {
-    JournalRecord next = latest;
-    next.position += latest.zone_size;
-    if (next.position >= latest.length)
+    const std::uint64_t position = latest.position + latest.zone_size;
+    if (position >= latest.length)
         return false;
+    const std::uint64_t size = std::min(latest.zone_size, latest.length - position);
     StretchBuffer scratch(stretch);
-    std::vector<std::uint64_t> sums(sectors_in(zone_length(next)));
-    const std::uint64_t size = zone_length(next);
+    std::vector<std::uint64_t> sums(sectors_in(size));
     for (std::size_t number = 0; number < stretches_in(size, stretch); ++number) {
         const auto bytes = stretch_of(scratch, size, stretch, number);
-        file.read_existing(next.position + number * stretch, bytes);
+        file.read_existing(position + number * stretch, bytes);
         sector_sums(bytes, std::span(sums).subspan(number * stretch / kSectorSize, sectors_in(bytes.size())));
     }
     return untouched_digest_of(sums) != latest.next_digest;
