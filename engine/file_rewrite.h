@@ -37,9 +37,10 @@
 //   D(k) durable: "fdatasync(data)" after W(k) returned (one call may cover several zones).
 //
 // The only orders kept, and all the sweep ever waits for:
-//   - R(k) after P(k), P(k + 1) and D(k - K): a record is written only once the zone K before
-//     its own is durable, and says what the next zone is (P(k + 1) waits only for W(k - 3),
-//     which D(k - K) comes after, so this adds no wait that could close a circle);
+//   - R(k) after P(k), the sector sums of P(k + 1) and D(k - K): a record is written only
+//     once the zone K before its own is durable, and says what the next zone is (P(k + 1)
+//     waits only for W(k - 3), which D(k - K) comes after, so this adds no wait that could
+//     close a circle);
 //   - W(k) after R(k): no zone is written before its record is durable;
 //   - P(k) after W(k - 4): what P keeps of a zone is kept for four zones, so that a record
 //     can be ready, and its journal synchronisation done, while the zones before it are

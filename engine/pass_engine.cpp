@@ -130,7 +130,8 @@ private:
         return journalled() && index > 0 && m_engine.m_interruption->requested();
     }
 
-    void prepare(std::uint64_t index);
+    // Calls untouched_known(index) once m_untouched[index] is, which the record before needs.
+    void prepare(std::uint64_t index, const std::function<void(std::uint64_t)>& untouched_known = {});
     void record(std::uint64_t index);
     void write(std::uint64_t index);
     void synchronise()
@@ -159,7 +160,7 @@ private:
     StretchBuffer m_write_scratch;
 };
 
-void PassEngine::Sweep::prepare(std::uint64_t index)
+void PassEngine::Sweep::prepare(std::uint64_t index, const std::function<void(std::uint64_t)>& untouched_known)
 {
     const std::size_t stretch = m_engine.m_sizes.stretch;
     SweepZone& ready = zone(index);
@@ -184,6 +185,16 @@ void PassEngine::Sweep::prepare(std::uint64_t index)
             sector_sums(bytes,
                         std::span(ready.old_sums).subspan(number * stretch / kSectorSize, sectors_in(bytes.size())));
         return bytes;
+    };
+    bool told = false;
+    const auto as_it_was = [&] {
+        if (told)
+            return;
+        if (sums)
+            m_untouched[index] = untouched_digest_of(ready.old_sums);
+        if (untouched_known)
+            untouched_known(index);
+        told = true;
     };
     // Only for the digest: the write transforms the stretch again.
     const auto digest = [&](std::size_t number, std::span<std::uint8_t> bytes) {
@@ -215,6 +226,8 @@ void PassEngine::Sweep::prepare(std::uint64_t index)
         m_helpers.for_each(stretches, [&](std::size_t number, std::size_t worker) {
             counts[number] = m_transform.keys_in(read_summed(number, worker));
         });
+        // The record of the zone before need not wait for this zone's digest.
+        as_it_was();
         std::uint64_t key = ready.key_index;
         for (std::size_t number = 0; number < stretches; ++number) {
             ready.stretch_keys[number] = key;
@@ -225,12 +238,11 @@ void PassEngine::Sweep::prepare(std::uint64_t index)
                                [&](std::size_t number, std::size_t worker) { digest(number, read(number, worker)); });
         ready.key_after = key;
     }
-    if (sums) {
+    if (sums)
         ready.digest = zone_digest_of(ready.stretch_digests);
-        m_untouched[index] = untouched_digest_of(ready.old_sums);
-    }
     m_next_key = ready.key_after;
     m_digests[kWindow + index] = ready.digest;
+    as_it_was();
 }
 
 void PassEngine::Sweep::record(std::uint64_t index)
@@ -313,6 +325,7 @@ SweepEnd PassEngine::Sweep::run_threaded()
     std::mutex lock;
     std::condition_variable changed;
     std::uint64_t prepared = 0;
+    std::uint64_t summed = 0; // zones whose digest as they were is known
     std::uint64_t recorded = 0;
     std::uint64_t written = 0;
     std::uint64_t durable = 0;
@@ -380,7 +393,7 @@ SweepEnd PassEngine::Sweep::run_threaded()
                     index >= record_limit)
                     return;
             }
-            prepare(index);
+            prepare(index, [&](std::uint64_t ready) { advance(summed, ready + 1); });
             advance(prepared, index + 1);
         }
     });
@@ -388,8 +401,8 @@ SweepEnd PassEngine::Sweep::run_threaded()
         for (std::uint64_t index = 0; index < m_zones_left; ++index) {
             {
                 std::unique_lock held(lock);
-                const std::uint64_t needed = std::min(index + 2, m_zones_left);
-                if (!wait_for(held, [&] { return prepared >= needed && durable + kWindow > index; }))
+                const std::uint64_t next = std::min(index + 2, m_zones_left);
+                if (!wait_for(held, [&] { return prepared > index && summed >= next && durable + kWindow > index; }))
                     return;
             }
             if (stop_requested(index)) {
