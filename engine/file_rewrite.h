@@ -90,17 +90,18 @@
 // kSlotSize starting "VRLXJNL3", with no digest of the next zone) refuses the run with a
 // message of its own; it is never read. With no record, a journal that reaches past the first
 // slot held a durable record once and is refused ("damaged"); a shorter one is removed only if
-// a crash could have cut it from a first record, before the file was touched: each sector as written or zero, the file ending at a
-// sector's end or the record's, and the first sector zero or the header of a first record
-// (the record's magic, sequence 0, tool and mode words as written, zone 0 at key index 0 with
-// no zone before it, consistent sizes, at most the record's length, and not every sector
-// there). Anything else is refused as damaged. The latest record must come with the K - 1
-// before it, of the same run and file in consecutive zones; any other whole record must be
-// record e - K of that run, in the slot left; once e reaches the last slot, the journal must
-// still reach the end of the first record written there (a journal never shrinks); or the
-// journal is refused as damaged. A file whose attribute leads to a journal of another inode,
-// with none beside it, is a copy made during that run and is refused ("copied"). Then,
-// refusing the run with nothing written on any mismatch:
+// a crash could have cut it from a first record, before the file was touched: each sector as
+// written or zero, the file ending at a sector's end or the record's, and the first sector
+// zero or the header of a first record (the record's magic, sequence 0, tool and mode words as
+// written, zone 0 at key index 0 with no zone before it, consistent sizes, at most the
+// record's length, and not every sector there). Anything else is refused as damaged. The
+// latest record must come with the K - 1 before it, of the same run and file in consecutive
+// zones; any other whole record must be record e - K of that run, in the slot left; once e
+// reaches the last slot, the journal must still reach the end of the first record written
+// there (a journal never shrinks); or the journal is refused as damaged. A file whose
+// attribute leads to a journal of another inode, with none beside it, is a copy made during
+// that run and is refused ("copied"). Then, refusing the run with nothing written on any
+// mismatch:
 //   - the tool and mode words and the pens' salted fingerprint are this run's ("other run");
 //   - the file's inode and length are the record's ("other file"); not its device, which a
 //     remount may change;
