@@ -23,7 +23,7 @@ constexpr int kFileNumber = 1;
 [[noreturn]] void refuse(RewriteObserver& observer, JournalRefusal why, const Journal& journal)
 {
     observer.refused(why, journal);
-    throw RunTimeFailure(kFailurePermissionDenied);
+    throw RunTimeFailure(why == JournalRefusal::unreadable ? kFailureDeviceIo : kFailurePermissionDenied);
 }
 
 } // namespace
@@ -52,6 +52,10 @@ SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile
     sizes.stretch = static_cast<std::size_t>(std::min(run.stretch_size, run.zone_size));
     std::optional<PassEngine> engine;
     if (found == Journal::Found::record) {
+        // No crash leaves the zone after the latest record written; only a journal not as
+        // the run left it does.
+        if (rewritten_past(data, journal.latest(), sizes.stretch))
+            refuse(observer, JournalRefusal::overtaken, journal);
         std::optional<ResumePoint> resume = ResumePoint::find(data, journal.window(), sizes, transform);
         if (!resume)
             refuse(observer, JournalRefusal::other_file, journal);

@@ -27,17 +27,20 @@
 //        it in memory for every pass; take the digest of each stretch as rewritten (the zone's
 //        digest is the digest of those, so stretches are hashed apart); only the sums and
 //        digests are kept, not the bytes;
-//   R(k) record: write record k (zone k's sums, its new digest, and the new digest of zone
-//        k - K) to its slot and synchronise the journal, "fdatasync(journal)" (on the first
-//        record its directory too);
+//   R(k) record: write record k (zone k's sums, its new digest, the new digest of zone k - K,
+//        and the digest of zone k + 1 as it is, of its sector sums from P(k + 1)) to its slot
+//        and synchronise the journal, "fdatasync(journal)" (on the first record its directory
+//        too);
 //   W(k) write: zone k, stretch by stretch: read again, transformed again, and written only
 //        if it has the digest its record holds (else the file changed behind the lock and the
 //        run fails, 70), each handed to storage at once;
 //   D(k) durable: "fdatasync(data)" after W(k) returned (one call may cover several zones).
 //
 // The only orders kept, and all the sweep ever waits for:
-//   - R(k) after P(k) and after D(k - K): a record is written only once the zone K before
-//     its own is durable;
+//   - R(k) after P(k), the sector sums of P(k + 1) and D(k - K): a record is written only
+//     once the zone K before its own is durable, and says what the next zone is (P(k + 1)
+//     waits only for W(k - 3), which D(k - K) comes after, so this adds no wait that could
+//     close a circle);
 //   - W(k) after R(k): no zone is written before its record is durable;
 //   - P(k) after W(k - 4): what P keeps of a zone is kept for four zones, so that a record
 //     can be ready, and its journal synchronisation done, while the zones before it are
@@ -47,7 +50,8 @@
 // each its key index, so stretches are transformed apart), the journal writer, the data writer
 // and the flusher; the disk stores one zone while the next ones are written and another is
 // prepared. On one thread (the tests, and any file of one zone) the same steps come in one
-// fixed order: P(k); D(up to k - 1) if zone k - K is not yet durable; R(k); W(k).
+// fixed order: P(0), then for each k: P(k + 1) if there is a zone k + 1; D(up to k - 1) if
+// zone k - K is not yet durable; R(k); W(k).
 //
 // A request to stop is looked at before each record but the first: no record is written after
 // it, the zones already recorded are written and made durable, and the run ends there.
@@ -65,31 +69,51 @@
 //
 // The invariant. Records are written one at a time, each durable before the next begins, and
 // a slot is written again only K + 1 records later; so when record e is the latest whole one,
-// records e - K + 1 to e are whole too (fewer at the start of a run): the window. Then every
-// byte before the window's first zone is rewritten and durable (R(e) waited for D(e - K), and
-// each record before it for the zones before); every byte after zone e is as it was; within
-// each zone of the window each sector is either as it was or as rewritten.
+// records e - K + 1 to e are whole too (fewer at the start of a run): the window, and the slot
+// left holds record e - K whole, or what a torn write of record e + 1 left of it (or, early in
+// a run, zeros or nothing). Then every byte before the window's first zone is rewritten and
+// durable (R(e) waited for D(e - K), and each record before it for the zones before); every
+// byte after zone e is as it was, zone e + 1 included, since W(e + 1) waits for R(e + 1) to be
+// durable and so whole; within each zone of the window each sector is either as it was or as
+// rewritten. A crash tears only the record being written, whose zone no one has written; so a
+// latest record damaged after its zone was written, a journal cut to an earlier record and an
+// older journal put back all leave zone e + 1 of the record they end in changed, which no
+// crash does.
 //
 // What a resume checks. The journal must belong to the file's owner or the caller and be
-// writable by nobody else ("untrusted"). Each slot is read; a record counts only if its magic
-// and checksum (the last word, over all bytes before it) are right, its fields consistent
-// (zone and stretch sizes, K, offset a multiple of the zone size and inside the file, one sum
-// per sector) and it sits in the slot its sequence chooses. A journal of an earlier layout (a
-// slot of kEarlierSlotSize bytes starting "VRLXJNL1", two slots, or "VRLXJNL2", four slots of
-// zones up to 16 MiB) refuses the run with a message of its own; it is never read. With
-// no record, a journal that reaches past the first slot held a durable record once and is
-// refused ("damaged"); a shorter one is removed only if a crash could have cut it from a first
-// record, before the file was touched: each sector as written or zero, the file ending at a
-// sector's end or the record's, and the first sector zero or the header of a first record
-// (the record's magic, sequence 0, tool and mode words as written, zone 0 at key index 0 with
-// no zone before it, consistent sizes, at most the record's length, and not every sector
-// there). Anything else is refused as damaged. The latest record must come with the K - 1 before it, of the same run
-// and file in consecutive zones, or the journal is refused as damaged. A file whose attribute leads to a journal of
-// another inode, with none beside it, is a copy made during that run and is refused ("copied"). Then, refusing the run
-// with nothing written on any mismatch:
+// writable by nobody else ("untrusted"); one whose opening or reading fails with an I/O error
+// refuses the run with 57 and the advice to keep it ("unreadable"). Each slot is read; a
+// record counts only if it is as the writer writes one: its magic and checksum (the last
+// word, over all bytes before it) right; the tool and mode words those of a run ("VRLX" and
+// "", or "VRLXT" and "E" or "D"), zeros after the letters; zone and stretch sizes whole sectors,
+// the stretch within the zone, the zone at most kLargestZone; K as built; the offset inside the
+// file and that of zone number sequence; the key index that of the offset in the binary format
+// and at most it in the text format; no digest of a zone K before when there is none, nor of a
+// next zone after the last; one sum per sector of the zone; and it sits in the slot its
+// sequence chooses. A journal of an earlier layout (a slot of kEarlierSlotSize bytes starting
+// "VRLXJNL1", two slots, or "VRLXJNL2", four slots of zones up to 16 MiB, or a slot of
+// kSlotSize starting "VRLXJNL3", with no digest of the next zone) refuses the run with a
+// message of its own; it is never read. With no record, a journal that reaches past the first
+// slot held a durable record once and is refused ("damaged"); a shorter one is removed only if
+// a crash could have cut it from a first record, before the file was touched: each sector as
+// written or zero, the file ending at a sector's end or the record's, and the first sector
+// zero or the header of a first record (the record's magic, sequence 0, tool and mode words as
+// written, zone 0 at key index 0 with no zone before it, consistent sizes, at most the
+// record's length, and not every sector there). Anything else is refused as damaged. The
+// latest record must come with the K - 1 before it, of the same run and file in consecutive
+// zones; any other whole record must be record e - K of that run, in the slot left; once e
+// reaches the last slot, the journal must still reach the end of the first record written
+// there (a journal never shrinks); or the journal is refused as damaged. A file whose
+// attribute leads to a journal of another inode, with none beside it, is a copy made during
+// that run and is refused ("copied"). Then, refusing the run with nothing written on any
+// mismatch:
 //   - the tool and mode words and the pens' salted fingerprint are this run's ("other run");
 //   - the file's inode and length are the record's ("other file"); not its device, which a
 //     remount may change;
+//   - zone e + 1, as read, has the digest record e gives for it as it was: else the file
+//     stands farther than the journal ("overtaken"), and falling back to older records would
+//     transform a written zone again; the last zone has none after it, so the journal of a
+//     finished run put back finishes its window again with no change;
 //   - zone e - K, as read, has the digest record e gives for it;
 //   - in each zone of the window, each sector whose checksum is still the old one is
 //     transformed, every other one kept as it is, and the zone then has its record's digest;
@@ -100,11 +124,13 @@
 // it has the digest the check found, makes them durable and goes on from zone e + 1 as above,
 // in the zone and stretch sizes the records give, its records numbered on from e + 1.
 //
-// What it trusts. Bytes before zone e - K and after zone e are not read back: the lock and the
-// identity and length checks stand for them. A rewritten sector whose 64-bit checksum equals
-// its old one is taken as old and transformed twice; the zone digest then fails and the run
-// is refused, unless that too collides. A sector whose old and new bytes are the same is
-// transformed again to the same bytes.
+// What it trusts. Bytes before zone e - K and after zone e + 1 are not read back: the lock and
+// the identity and length checks stand for them, and zone e + 1 for the journal's being the
+// latest the run left. A rewritten sector whose 64-bit checksum equals its old one is taken as
+// old and transformed twice; the zone digest then fails and the run is refused, unless that
+// too collides. A sector whose old and new bytes are the same is
+// transformed again to the same bytes. Zone e + 1 is taken as untouched when its sector
+// checksums, and so their digest, are the old ones.
 //
 // Assumptions. A write of whole sectors leaves each sector old or new, never a mix (in a new
 // file, a sector not yet on the disk reads as zero or lies past the end); a
@@ -118,7 +144,7 @@
 // number of sectors in the zone; checked against the encoder at compile time):
 //
 //   offset      size  field
-//   0           8     magic "VRLXJNL3"
+//   0           8     magic "VRLXJNL4"
 //   8           8     sequence, from 0
 //   16          8     tool word, "VRLX" or "VRLXT", zero-padded
 //   24          8     mode word, "", "E" or "D", zero-padded
@@ -134,14 +160,18 @@
 //   120         8     key index of the byte at p
 //   128         8     digest of the zone as rewritten (of its stretches' digests)
 //   136         8     digest of the zone K before as rewritten (0 where there is none)
-//   144         8     n, the number of sector sums
-//   152         8n    checksum of each sector of the zone as it was
-//   152 + 8n    8     checksum of bytes 0 to 151 + 8n
+//   144         8     digest of the next zone as it was, of its sector checksums (0 where
+//                     there is none)
+//   152         8     n, the number of sector sums
+//   160         8n    checksum of each sector of the zone as it was
+//   160 + 8n    8     checksum of bytes 0 to 159 + 8n
 //
 // For every front end, the power-failure matrix (tests/e2e/crash_recovery_test.cpp) cuts the
-// power at every write and synchronisation of the one-thread order, the fault matrix
-// (tests/e2e/fault_matrix_test.cpp) fails every call, on one thread and threaded, and the
-// kill and SIGTERM tests (tests/e2e/crash_safety_test.cpp) stop the threaded tools anywhere.
+// power at every write and synchronisation of the one-thread order, each state then resumed
+// through every check above, the next zone's included; the fault matrix
+// (tests/e2e/fault_matrix_test.cpp) fails every call, on one thread and threaded; the kill
+// and SIGTERM tests (tests/e2e/crash_safety_test.cpp) stop the threaded tools anywhere; and
+// tests/e2e/journal_damage_test.cpp gives one recorded run damaged, cut and older journals.
 #pragma once
 
 #include "ciphers/run_kind.h"

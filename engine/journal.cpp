@@ -62,26 +62,37 @@ bool named_as_journal(std::string_view path)
     return name.size() > kSuffix.size() + 1 && name.starts_with('.') && name.ends_with(kSuffix);
 }
 
+// Of one run of one file (its inode: a file system mounted again may bring another device
+// number), `back` zones before `latest`.
+bool same_run_before(const JournalRecord& record, const JournalRecord& latest, std::uint64_t back)
+{
+    return record.tool == latest.tool && record.mode == latest.mode && record.pens == latest.pens &&
+           record.file.inode == latest.file.inode && record.length == latest.length &&
+           record.zone_size == latest.zone_size && record.stretch_size == latest.stretch_size &&
+           record.sequence + back == latest.sequence && record.position + back * latest.zone_size == latest.position;
+}
+
 // Each record is durable before the next is written, and a slot is written again only
 // kJournalSlots records later, so the records before the latest that its window needs are all
-// there, in sequence, for one run of one file (its inode: a file system mounted again may
-// bring another device number) in consecutive zones.
-bool whole_window(const std::vector<JournalRecord>& sorted)
+// there, and the slot left holds the one before them, or what a crash left of the next. The
+// journal never shrinks, so it still reaches the end of the first record of the last slot.
+bool as_its_run_left_it(const std::vector<JournalRecord>& sorted, std::uint64_t size)
 {
     const JournalRecord& latest = sorted.back();
     const std::uint64_t needed = std::min<std::uint64_t>(kWindow, latest.sequence + 1);
     if (sorted.size() < needed)
         return false;
-    for (std::size_t back = 1; back < needed; ++back) {
-        const JournalRecord& record = sorted[sorted.size() - 1 - back];
-        const bool same_run = record.tool == latest.tool && record.mode == latest.mode && record.pens == latest.pens &&
-                              record.file.inode == latest.file.inode && record.length == latest.length &&
-                              record.zone_size == latest.zone_size && record.stretch_size == latest.stretch_size;
-        if (!same_run || record.sequence + back != latest.sequence ||
-            record.position + back * latest.zone_size != latest.position)
+    for (std::size_t index = 0; index < sorted.size(); ++index) {
+        const std::uint64_t back = sorted.size() - 1 - index;
+        if (!same_run_before(sorted[index], latest, back < needed ? back : kWindow))
             return false;
     }
-    return true;
+    constexpr std::uint64_t kLastSlot = kJournalSlots - 1;
+    if (latest.sequence < kLastSlot)
+        return true;
+    JournalRecord first_in_last_slot = latest;
+    first_in_last_slot.position = kLastSlot * latest.zone_size;
+    return size >= slot_offset(kLastSlot) + record_size(sectors_in(zone_length(first_in_last_slot)));
 }
 
 } // namespace
@@ -107,7 +118,7 @@ JournalContents read_journal(std::span<const std::uint8_t> start, std::uint64_t 
     }
     std::sort(records.begin(), records.end(),
               [](const JournalRecord& a, const JournalRecord& b) { return a.sequence < b.sequence; });
-    if (records.empty() || !whole_window(records)) {
+    if (records.empty() || !as_its_run_left_it(records, size)) {
         // Only a later record reaches beyond the first slot; within it, bytes a crash could
         // not have left there are no cut first record, and may hide a durable one.
         contents.window_incomplete = !records.empty();
@@ -187,8 +198,8 @@ Journal::Found Journal::look(CallSite site)
         const Found found = look_at(named.value, site);
         const bool this_file =
             found == Found::record && latest().file.inode == m_file_system.status(m_data_handle).inode;
-        if (this_file || found == Found::unusable || found == Found::untrusted || found == Found::damaged ||
-            found == Found::earlier_layout)
+        if (this_file || found == Found::unusable || found == Found::unreadable || found == Found::untrusted ||
+            found == Found::damaged || found == Found::earlier_layout)
             return found;
         close_quietly();
         m_window.clear();
@@ -210,6 +221,8 @@ Journal::Found Journal::look_at(const std::string& path, const CallSite& site)
         open_fully(m_file_system, m_path, {.access = FileAccess::read_write, .links = FileLinks::no_follow});
     if (opened.error == FileError::no_such_entry)
         return Found::nothing;
+    if (opened.error == FileError::io)
+        return Found::unreadable;
     if (opened.error != FileError::none) {
         // Another user's journal, which this one may not even open, is named as such.
         const auto entry = m_file_system.entry_status(m_path);
@@ -219,6 +232,10 @@ Journal::Found Journal::look_at(const std::string& path, const CallSite& site)
     }
     m_handle = opened.handle;
     const auto status = m_file_system.status(m_handle);
+    if (status.error == FileError::io) {
+        close_quietly();
+        return Found::unreadable;
+    }
     if (status.error != FileError::none || status.kind != FileKind::regular) {
         close_quietly();
         return Found::unusable;
@@ -229,8 +246,12 @@ Journal::Found Journal::look_at(const std::string& path, const CallSite& site)
     }
     std::vector<std::uint8_t> start(
         static_cast<std::size_t>(std::min<std::uint64_t>(status.size, kJournalSlots * kSlotSize)));
-    if (const FileError error = read_fully(m_file_system, m_handle, 0, start).error; error != FileError::none)
+    if (const FileError error = read_fully(m_file_system, m_handle, 0, start).error; error != FileError::none) {
+        close_quietly();
+        if (error == FileError::io)
+            return Found::unreadable;
         fail(error, FileOperation::transfer, site);
+    }
     auto contents = read_journal(start, status.size);
     if (contents.earlier_layout) {
         close_quietly();

@@ -31,7 +31,9 @@ struct JournalContents {
     // without the ones before it that it needs: a record may have been durable, so the file
     // may be part rewritten.
     bool damaged = false;
-    // Damaged though it holds whole records: the latest lacks some of those before it.
+    // Damaged though it holds whole records: the latest lacks some of those before it, or the
+    // rest is not as its run leaves it (another record in the slot left, a journal shorter
+    // than its records).
     bool window_incomplete = false;
     // A slot of an earlier layout starts as one of its records; such a journal is not read.
     bool earlier_layout = false;
@@ -67,6 +69,7 @@ public:
         nothing,
         empty, // no whole record: the run that made it stopped before it wrote to the file
         unusable, // cannot be opened or read as a journal (a link, a directory)
+        unreadable, // opening or reading it failed with an I/O error: it may hold a run's records
         untrusted, // another user's, or one that others may write
         damaged, // no whole record, though one was durable once, or an incomplete window
         earlier_layout, // left by a build that wrote an earlier layout, which this one does not read

@@ -10,11 +10,19 @@ namespace vrlx {
 
 namespace {
 
-constexpr std::string_view kMagic = "VRLXJNL3";
+constexpr std::string_view kMagic = "VRLXJNL4";
 // Two slots, one zone in flight, and the digest of a zone over its bytes; then four slots and
-// zones of at most 16 MiB.
-constexpr std::array<std::string_view, 2> kEarlierMagics = {"VRLXJNL1", "VRLXJNL2"};
+// zones of at most 16 MiB; then zones of up to 64 MiB, with no digest of the next zone.
+struct EarlierLayout {
+    std::string_view magic;
+    std::size_t slot_size;
+};
+constexpr std::array<EarlierLayout, 3> kEarlierLayouts = {
+    {{"VRLXJNL1", kEarlierSlotSize}, {"VRLXJNL2", kEarlierSlotSize}, {"VRLXJNL3", kSlotSize}}};
 constexpr std::size_t kEarlierSlots = 4;
+// The tool and mode words a run writes.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kRuns = {
+    {{"VRLX", ""}, {"VRLXT", "E"}, {"VRLXT", "D"}}};
 
 // Into bytes sized beforehand, so that a record of thousands of sums is one pass of stores.
 class Writer {
@@ -56,15 +64,14 @@ public:
         m_at += 8;
         return value;
     }
+    // Up to the first zero; a byte other than zero after it is one the writer never writes.
     std::string text()
     {
-        std::string text;
-        for (std::size_t index = 0; index < kRunWordSize; ++index) {
-            if (m_bytes[m_at + index] != 0)
-                text.push_back(static_cast<char>(m_bytes[m_at + index]));
-        }
+        const auto word = m_bytes.subspan(m_at, kRunWordSize);
+        const auto end = std::find(word.begin(), word.end(), std::uint8_t{0});
+        m_stray = m_stray || std::any_of(end, word.end(), [](std::uint8_t byte) { return byte != 0; });
         m_at += kRunWordSize;
-        return text;
+        return {word.begin(), end};
     }
     template <std::size_t size>
     void bytes(std::array<std::uint8_t, size>& bytes)
@@ -73,19 +80,36 @@ public:
         m_at += size;
     }
     std::size_t at() const { return m_at; }
+    bool stray_bytes() const { return m_stray; }
 
 private:
     std::span<const std::uint8_t> m_bytes;
     std::size_t m_at = 0;
+    bool m_stray = false;
 };
+
+bool written_run(const JournalRecord& record)
+{
+    return std::any_of(kRuns.begin(), kRuns.end(),
+                       [&](const auto& run) { return record.tool == run.first && record.mode == run.second; });
+}
 
 bool consistent(const JournalRecord& record)
 {
-    return record.zone_size >= kSectorSize && record.zone_size <= kLargestZone && record.zone_size % kSectorSize == 0 &&
-           record.stretch_size >= kSectorSize && record.stretch_size <= record.zone_size &&
-           record.stretch_size % kSectorSize == 0 && record.window == kWindow &&
-           record.position % record.zone_size == 0 && record.position < record.length &&
-           record.old_sums.size() == sectors_in(zone_length(record));
+    if (record.zone_size < kSectorSize || record.zone_size > kLargestZone || record.zone_size % kSectorSize != 0 ||
+        record.stretch_size < kSectorSize || record.stretch_size > record.zone_size ||
+        record.stretch_size % kSectorSize != 0 || record.window != kWindow || record.position >= record.length ||
+        record.position % record.zone_size != 0 || !written_run(record))
+        return false;
+    // Record n is of zone n, whose key index is the number of keys before it: one a byte in
+    // the binary format, at most one in the text format.
+    const std::uint64_t zone = record.position / record.zone_size;
+    const bool key_fits =
+        record.tool == "VRLX" ? record.key_index == record.position : record.key_index <= record.position;
+    const bool has_before = zone >= kWindow;
+    const bool has_next = record.length - record.position > record.zone_size;
+    return record.sequence == zone && key_fits && (has_before || record.previous_digest == 0) &&
+           (has_next || record.next_digest == 0) && record.old_sums.size() == sectors_in(zone_length(record));
 }
 
 // The fields after the magic, up to the number of sums, which it gives.
@@ -106,19 +130,35 @@ std::uint64_t read_header(Reader& in, JournalRecord& record)
     record.key_index = in.word();
     record.zone_digest = in.word();
     record.previous_digest = in.word();
+    record.next_digest = in.word();
     return in.word();
+}
+
+} // namespace
+
+namespace {
+
+// Of the words little-endian, as a record holds them, so on any host.
+std::uint64_t digest_of_words(std::span<const std::uint64_t> values)
+{
+    std::vector<std::uint8_t> words(8 * values.size());
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        for (std::size_t byte = 0; byte < 8; ++byte)
+            words[8 * index + byte] = static_cast<std::uint8_t>(values[index] >> (8 * byte));
+    }
+    return digest_of(words);
 }
 
 } // namespace
 
 std::uint64_t zone_digest_of(std::span<const std::uint64_t> stretch_digests)
 {
-    std::vector<std::uint8_t> words(8 * stretch_digests.size());
-    for (std::size_t index = 0; index < stretch_digests.size(); ++index) {
-        for (std::size_t byte = 0; byte < 8; ++byte)
-            words[8 * index + byte] = static_cast<std::uint8_t>(stretch_digests[index] >> (8 * byte));
-    }
-    return digest_of(words);
+    return digest_of_words(stretch_digests);
+}
+
+std::uint64_t untouched_digest_of(std::span<const std::uint64_t> old_sums)
+{
+    return digest_of_words(old_sums);
 }
 
 std::uint64_t zone_digest_of(std::span<const std::uint8_t> zone, std::size_t stretch_size)
@@ -136,11 +176,11 @@ bool holds_earlier_layout(std::span<const std::uint8_t> journal)
                std::equal(magic.begin(), magic.end(), bytes.begin(),
                           [](char letter, std::uint8_t byte) { return static_cast<std::uint8_t>(letter) == byte; });
     };
-    for (std::size_t slot = 0; slot < kEarlierSlots && slot * kEarlierSlotSize < journal.size(); ++slot) {
-        const auto bytes = journal.subspan(slot * kEarlierSlotSize);
-        if (std::any_of(kEarlierMagics.begin(), kEarlierMagics.end(),
-                        [&](std::string_view magic) { return starts_with(bytes, magic); }))
-            return true;
+    for (const EarlierLayout& layout : kEarlierLayouts) {
+        for (std::size_t slot = 0; slot < kEarlierSlots && slot * layout.slot_size < journal.size(); ++slot) {
+            if (starts_with(journal.subspan(slot * layout.slot_size), layout.magic))
+                return true;
+        }
     }
     return false;
 }
@@ -233,6 +273,7 @@ constexpr void put_fields(Out& out, const Record& record)
     out.word(record.key_index);
     out.word(record.zone_digest);
     out.word(record.previous_digest);
+    out.word(record.next_digest);
     out.word(record.old_sums.size());
     for (const std::uint64_t sum : record.old_sums)
         out.word(sum);
@@ -270,6 +311,7 @@ struct ConstantRecord {
     std::uint64_t key_index = 0;
     std::uint64_t zone_digest = 0;
     std::uint64_t previous_digest = 0;
+    std::uint64_t next_digest = 0;
     std::array<std::uint64_t, sums> old_sums{};
 };
 
@@ -309,7 +351,7 @@ std::optional<JournalRecord> decode_record(std::span<const std::uint8_t> slot)
     for (auto& sum : record.old_sums)
         sum = in.word();
     const std::size_t covered = in.at();
-    if (in.word() != digest_of(slot.first(covered)) || !consistent(record))
+    if (in.word() != digest_of(slot.first(covered)) || in.stray_bytes() || !consistent(record))
         return std::nullopt;
     return record;
 }

@@ -1,9 +1,9 @@
 // One record of the journal beside a file being rewritten: which run it is, which file, and the
 // zone (a few stretches) that is about to be rewritten, with a checksum of each of its sectors
-// as they were and a digest of the zone as it will be. A run has up to kWindow zones in
-// flight, so the latest record and the kWindow - 1 before it describe the file together: the
-// zones before theirs are done, each sector of theirs is old or new, the zones after them
-// untouched. engine/file_rewrite.h gives the whole argument.
+// as they were, a digest of the zone as it will be and a digest of the next zone as it is. A
+// run has up to kWindow zones in flight, so the latest record and the kWindow - 1 before it
+// describe the file together: the zones before theirs are done, each sector of theirs is old
+// or new, the zones after them untouched. engine/file_rewrite.h gives the whole argument.
 #pragma once
 
 #include "core/files/block_file.h"
@@ -44,12 +44,13 @@ struct JournalRecord {
     std::uint64_t key_index = 0; // of that byte
     std::uint64_t zone_digest = 0; // zone_digest_of the zone as rewritten
     std::uint64_t previous_digest = 0; // of the zone `window` zones before, as rewritten; 0 if none
+    std::uint64_t next_digest = 0; // untouched_digest_of the next zone's sums as it was; 0 if none
     std::vector<std::uint64_t> old_sums; // of each sector of the zone as it was
 };
 
 constexpr std::size_t record_size(std::size_t sums)
 {
-    return 160 + 8 * sums;
+    return 168 + 8 * sums;
 }
 
 // Each slot is a whole number of pages, so a torn write of one cannot reach into another.
@@ -64,6 +65,8 @@ constexpr std::uint64_t slot_offset(std::uint64_t sequence)
 // `stretch_size` bytes, so that the stretches can be digested apart.
 std::uint64_t zone_digest_of(std::span<const std::uint8_t> zone, std::size_t stretch_size);
 std::uint64_t zone_digest_of(std::span<const std::uint64_t> stretch_digests);
+// The digest of a zone as it was, from the checksums of its sectors.
+std::uint64_t untouched_digest_of(std::span<const std::uint64_t> old_sums);
 
 // The zone's length in the file the record describes.
 std::uint64_t zone_length(const JournalRecord& record);
@@ -71,14 +74,16 @@ std::uint64_t zone_length(const JournalRecord& record);
 // The bytes of the record, ending in a checksum over all of them.
 void encode_record(const JournalRecord& record, std::vector<std::uint8_t>& bytes);
 // The record at the start of `slot`, or nothing when the slot holds none that is whole (its
-// checksum disagrees, as after a torn write) and consistent.
+// checksum disagrees, as after a torn write) and as the writer writes one: every field in its
+// range and agreeing with the others, every byte of the words as the writer leaves them.
 std::optional<JournalRecord> decode_record(std::span<const std::uint8_t> slot);
 // True when `journal`, the whole of a journal that holds no whole record, could be a run's
 // first record cut short by a crash: each of its sectors as the writer wrote it or zero (a
 // sector written whole or not at all, into a fresh file), so its first one either zero or
 // missing, or starting with the header a first record has.
 bool could_be_cut_first_record(std::span<const std::uint8_t> journal);
-// The slots of the layouts before this one, each with room for a zone of 16 MiB.
+// The slots of the first two layouts, each with room for a zone of 16 MiB; the third had
+// slots of kSlotSize.
 inline constexpr std::size_t kEarlierSlotSize = 266240;
 // True when `journal`, the start of a journal, holds a record of an earlier layout in one of
 // that layout's slots: such a journal is never read by this build.

@@ -26,6 +26,8 @@ std::optional<JournalRefusal> check_journal(Journal& journal, Journal::Found fou
         return std::nullopt;
     case Journal::Found::unusable:
         return JournalRefusal::unusable;
+    case Journal::Found::unreadable:
+        return JournalRefusal::unreadable;
     case Journal::Found::untrusted:
         return JournalRefusal::untrusted;
     case Journal::Found::damaged:

@@ -2,9 +2,9 @@
 // every pass, digest it as rewritten), record it, write it (read and transformed again, each
 // stretch checked against its digest), make it durable. On one thread the stages come in one
 // fixed order; threaded, each stage has a thread of its own and a stage waits only for what the
-// crash argument needs: a record for the zone kWindow before its own to be durable, a write
-// for its zone's record to be durable, and the preparing of a zone for the one kZonesKept
-// before it to be written.
+// crash argument needs: a record for its zone and the next to be prepared and for the zone
+// kWindow before its own to be durable, a write for its zone's record to be durable, and the
+// preparing of a zone for the one kZonesKept before it to be written.
 #include "engine/pass_engine.h"
 
 #include "ciphers/stretch_transform.h"
@@ -105,11 +105,12 @@ public:
         , m_zones_left((length - engine.m_start_position + engine.m_sizes.zone - 1) / engine.m_sizes.zone)
         , m_next_key(engine.m_start_key_index)
         , m_helpers(engine.m_sizes.threaded && m_zones_left > 1 ? kHelpers : 0)
-        , m_zones(m_helpers.alone() ? 1 : kZonesKept)
+        , m_zones(m_helpers.alone() ? 2 : kZonesKept)
         , m_write_scratch(engine.m_sizes.stretch)
     {
         m_digests = engine.m_start_digests;
         m_digests.resize(kWindow + m_zones_left);
+        m_untouched.resize(m_zones_left + 1, 0);
         for (std::size_t worker = 0; worker < m_helpers.workers(); ++worker)
             m_scratch.emplace_back(engine.m_sizes.stretch);
     }
@@ -129,7 +130,8 @@ private:
         return journalled() && index > 0 && m_engine.m_interruption->requested();
     }
 
-    void prepare(std::uint64_t index);
+    // Calls untouched_known(index) once m_untouched[index] is, which the record before needs.
+    void prepare(std::uint64_t index, const std::function<void(std::uint64_t)>& untouched_known = {});
     void record(std::uint64_t index);
     void write(std::uint64_t index);
     void synchronise()
@@ -152,11 +154,13 @@ private:
     std::vector<SweepZone> m_zones;
     // As rewritten: kWindow zones before the start, then every zone of the sweep.
     std::vector<std::uint64_t> m_digests;
+    // As it was, of every zone of the sweep, then 0 for the none after the last.
+    std::vector<std::uint64_t> m_untouched;
     std::vector<StretchBuffer> m_scratch; // one for each worker of the preparer
     StretchBuffer m_write_scratch;
 };
 
-void PassEngine::Sweep::prepare(std::uint64_t index)
+void PassEngine::Sweep::prepare(std::uint64_t index, const std::function<void(std::uint64_t)>& untouched_known)
 {
     const std::size_t stretch = m_engine.m_sizes.stretch;
     SweepZone& ready = zone(index);
@@ -181,6 +185,16 @@ void PassEngine::Sweep::prepare(std::uint64_t index)
             sector_sums(bytes,
                         std::span(ready.old_sums).subspan(number * stretch / kSectorSize, sectors_in(bytes.size())));
         return bytes;
+    };
+    bool told = false;
+    const auto as_it_was = [&] {
+        if (told)
+            return;
+        if (sums)
+            m_untouched[index] = untouched_digest_of(ready.old_sums);
+        if (untouched_known)
+            untouched_known(index);
+        told = true;
     };
     // Only for the digest: the write transforms the stretch again.
     const auto digest = [&](std::size_t number, std::span<std::uint8_t> bytes) {
@@ -212,6 +226,8 @@ void PassEngine::Sweep::prepare(std::uint64_t index)
         m_helpers.for_each(stretches, [&](std::size_t number, std::size_t worker) {
             counts[number] = m_transform.keys_in(read_summed(number, worker));
         });
+        // The record of the zone before need not wait for this zone's digest.
+        as_it_was();
         std::uint64_t key = ready.key_index;
         for (std::size_t number = 0; number < stretches; ++number) {
             ready.stretch_keys[number] = key;
@@ -226,6 +242,7 @@ void PassEngine::Sweep::prepare(std::uint64_t index)
         ready.digest = zone_digest_of(ready.stretch_digests);
     m_next_key = ready.key_after;
     m_digests[kWindow + index] = ready.digest;
+    as_it_was();
 }
 
 void PassEngine::Sweep::record(std::uint64_t index)
@@ -238,6 +255,7 @@ void PassEngine::Sweep::record(std::uint64_t index)
     record.key_index = recorded.key_index;
     record.zone_digest = recorded.digest;
     record.previous_digest = m_digests[index];
+    record.next_digest = m_untouched[index + 1];
     std::swap(record.old_sums, recorded.old_sums);
     m_engine.m_journal->write(record);
 }
@@ -280,8 +298,12 @@ SweepEnd PassEngine::Sweep::run_in_order()
         synchronise();
         durable = written;
     };
+    if (m_zones_left > 0)
+        prepare(0);
     for (std::uint64_t index = 0; index < m_zones_left; ++index) {
-        prepare(index);
+        // Its record holds what the next zone is before any of this one is written.
+        if (index + 1 < m_zones_left)
+            prepare(index + 1);
         if (journalled() && durable + kWindow <= index)
             make_durable();
         if (stop_requested(index))
@@ -303,6 +325,7 @@ SweepEnd PassEngine::Sweep::run_threaded()
     std::mutex lock;
     std::condition_variable changed;
     std::uint64_t prepared = 0;
+    std::uint64_t summed = 0; // zones whose digest as they were is known
     std::uint64_t recorded = 0;
     std::uint64_t written = 0;
     std::uint64_t durable = 0;
@@ -370,7 +393,7 @@ SweepEnd PassEngine::Sweep::run_threaded()
                     index >= record_limit)
                     return;
             }
-            prepare(index);
+            prepare(index, [&](std::uint64_t ready) { advance(summed, ready + 1); });
             advance(prepared, index + 1);
         }
     });
@@ -378,7 +401,8 @@ SweepEnd PassEngine::Sweep::run_threaded()
         for (std::uint64_t index = 0; index < m_zones_left; ++index) {
             {
                 std::unique_lock held(lock);
-                if (!wait_for(held, [&] { return prepared > index && durable + kWindow > index; }))
+                const std::uint64_t next = std::min(index + 2, m_zones_left);
+                if (!wait_for(held, [&] { return prepared > index && summed >= next && durable + kWindow > index; }))
                     return;
             }
             if (stop_requested(index)) {
@@ -453,6 +477,22 @@ std::size_t SweepSizes::zone_for(std::uint64_t length) const
 SweepSizes threaded_sweep_sizes()
 {
     return {.zone = kLargestZone, .threaded = true, .least_zones = 16};
+}
+
+bool rewritten_past(DataFile& file, const JournalRecord& latest, std::size_t stretch)
+{
+    const std::uint64_t position = latest.position + latest.zone_size;
+    if (position >= latest.length)
+        return false;
+    const std::uint64_t size = std::min(latest.zone_size, latest.length - position);
+    StretchBuffer scratch(stretch);
+    std::vector<std::uint64_t> sums(sectors_in(size));
+    for (std::size_t number = 0; number < stretches_in(size, stretch); ++number) {
+        const auto bytes = stretch_of(scratch, size, stretch, number);
+        file.read_existing(position + number * stretch, bytes);
+        sector_sums(bytes, std::span(sums).subspan(number * stretch / kSectorSize, sectors_in(bytes.size())));
+    }
+    return untouched_digest_of(sums) != latest.next_digest;
 }
 
 std::optional<ResumePoint> ResumePoint::find(DataFile& file, const std::vector<JournalRecord>& window, SweepSizes sizes,

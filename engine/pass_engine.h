@@ -70,6 +70,11 @@ struct SweepZone {
     std::vector<std::uint64_t> old_sums; // with a journal
 };
 
+// Whether the file stands farther than the journal whose latest record is `latest`: the zone
+// after that record's, which a run writes only once its own record is durable, is no longer
+// as the record says it was. Reads that zone, `stretch` bytes at a time.
+bool rewritten_past(DataFile& file, const JournalRecord& latest, std::size_t stretch);
+
 // Where a stopped run goes on: the zones of the journal's window, checked against the file.
 class ResumePoint {
 public:

@@ -54,6 +54,17 @@ void LegacyScreen::refused(JournalRefusal why, const Journal& journal)
         m_console.print_text(name + " beside this file cannot be read as a journal.", LineEnd::with);
         m_console.print_text("Delete it or move it away to work on this file.", LineEnd::with);
         break;
+    case JournalRefusal::unreadable:
+        m_console.print_text("Reading " + name + " beside this file failed; it may hold an unfinished run.",
+                             LineEnd::with);
+        m_console.print_text("Do not delete it: check the disk, then give the same command again.", LineEnd::with);
+        break;
+    case JournalRefusal::overtaken:
+        m_console.print_text(
+            "The journal " + name + " is behind this file, which was rewritten past its latest record:", LineEnd::with);
+        m_console.print_text("an older or damaged journal cannot finish the run, and the file may be part rewritten.",
+                             LineEnd::with);
+        break;
     case JournalRefusal::untrusted:
         if (journal.writable_by_others()) {
             m_console.print_text("The journal " + name + " may be written by other users, so it is not trusted.",

@@ -91,6 +91,16 @@ public:
                                          : " is damaged: it holds no usable record, but a run may have begun, so the "
                                            "file may be part rewritten") +
                                     "; delete it only if the file is as it should be");
+        case JournalRefusal::unreadable:
+            throw VorlixFailure(kFailureDeviceIo, m_path,
+                                "reading " + name +
+                                    " beside it failed; it may hold an unfinished run, so do not delete it: check the "
+                                    "disk, then give the same command again");
+        case JournalRefusal::overtaken:
+            throw VorlixFailure(kFailurePermissionDenied, m_path,
+                                "the journal " + name +
+                                    " is behind this file, which was rewritten past its latest record: an older or "
+                                    "damaged journal cannot finish the run, and the file may be part rewritten");
         case JournalRefusal::unbound:
             throw VorlixFailure(kFailurePermissionDenied, m_path,
                                 "has other names (hard links), and its file system keeps no extended attributes to "

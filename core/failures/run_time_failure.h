@@ -16,6 +16,7 @@ inline constexpr int kFailureOverflow = 6;
 inline constexpr int kFailureTypeMismatch = 13;
 inline constexpr int kFailureBadFileNameOrNumber = 52;
 inline constexpr int kFailureFileNotFound = 53;
+inline constexpr int kFailureDeviceIo = 57;
 inline constexpr int kFailureDiskFull = 61;
 inline constexpr int kFailureBadRecordNumber = 63;
 inline constexpr int kFailureBadFileName = 64;

@@ -20,13 +20,14 @@ JournalRecord sample_record()
         record.pens.digest[index] = static_cast<std::uint8_t>(index * 13 + 5);
     }
     record.file = {.device = 0x0102030405060708, .inode = 0x1112131415161718};
-    record.length = (std::uint64_t{5} << 32) + 3000;
-    record.zone_size = 1 << 20;
-    record.stretch_size = 1 << 18;
-    record.position = std::uint64_t{5} << 32;
-    record.key_index = 0xFEDCBA9876543210;
+    record.zone_size = 3072;
+    record.stretch_size = 1024;
+    record.position = 41 * record.zone_size;
+    record.length = record.position + record.zone_size + 1000;
+    record.key_index = record.position - 999;
     record.zone_digest = 0xAAAA5555AAAA5555;
     record.previous_digest = 0x0123456789ABCDEF;
+    record.next_digest = 0xFEDCBA9876543210;
     record.old_sums = {1, 2, 3, 0xFFFFFFFFFFFFFFFF, 5, 6};
     return record;
 }
@@ -54,6 +55,7 @@ void expect_same(const JournalRecord& read, const JournalRecord& written)
     EXPECT_EQ(read.key_index, written.key_index);
     EXPECT_EQ(read.zone_digest, written.zone_digest);
     EXPECT_EQ(read.previous_digest, written.previous_digest);
+    EXPECT_EQ(read.next_digest, written.next_digest);
     EXPECT_EQ(read.old_sums, written.old_sums);
 }
 
@@ -98,6 +100,24 @@ TEST(JournalRecord, FieldsThatDescribeNoZoneAreRefused)
         {"digest pieces larger than the zone", [](JournalRecord& r) { r.stretch_size = r.zone_size * 2; }},
         {"digest pieces not whole sectors", [](JournalRecord& r) { r.stretch_size -= 1; }},
         {"another number of zones in flight", [](JournalRecord& r) { r.window = kWindow + 1; }},
+        {"a tool the writer never names", [](JournalRecord& r) { r.tool = "VRLY"; }},
+        {"no tool", [](JournalRecord& r) { r.tool = ""; }},
+        {"a mode of the other tool", [](JournalRecord& r) { r.mode = ""; }},
+        {"a mode of no tool", [](JournalRecord& r) { r.mode = "X"; }},
+        {"a number not its zone's", [](JournalRecord& r) { r.sequence += 1; }},
+        {"more keys before the zone than bytes", [](JournalRecord& r) { r.key_index = r.position + 1; }},
+        {"a binary zone not at its byte's key",
+         [](JournalRecord& r) {
+             r.tool = "VRLX";
+             r.mode = "";
+         }},
+        {"a digest of a zone before the first",
+         [](JournalRecord& r) {
+             r.position = 2 * r.zone_size;
+             r.sequence = 2;
+             r.key_index = 0;
+         }},
+        {"a digest of a zone after the last", [](JournalRecord& r) { r.length = r.position + 1000; }},
     };
     for (const auto& [why, change] : cases) {
         SCOPED_TRACE(why);
@@ -107,11 +127,32 @@ TEST(JournalRecord, FieldsThatDescribeNoZoneAreRefused)
     }
 }
 
+TEST(JournalRecord, AWordWithBytesAfterItsEndIsRefusedThoughItsChecksumHolds)
+{
+    const JournalRecord record = sample_record();
+    std::vector<std::uint8_t> bytes;
+    encode_record(record, bytes);
+    constexpr std::size_t kToolAt = 16;
+    constexpr std::size_t kModeAt = 24;
+    for (const std::size_t at : {kToolAt + record.tool.size() + 1, kModeAt + 7}) {
+        SCOPED_TRACE(at);
+        auto altered = bytes;
+        altered[at] = 'X';
+        const std::size_t covered = altered.size() - 8;
+        const std::uint64_t checksum = digest_of(std::span(altered).first(covered));
+        for (std::size_t byte = 0; byte < 8; ++byte)
+            altered[covered + byte] = static_cast<std::uint8_t>(checksum >> (8 * byte));
+        EXPECT_FALSE(decode_record(altered).has_value());
+    }
+}
+
 TEST(JournalRecord, TheLargestRecordFitsItsSlotAndSlotsArePages)
 {
     JournalRecord record = sample_record();
     record.zone_size = kLargestZone;
+    record.position = record.sequence * kLargestZone;
     record.length = record.position + kLargestZone;
+    record.next_digest = 0;
     record.old_sums.assign(kLargestZone / kSectorSize, 7);
     std::vector<std::uint8_t> bytes;
     encode_record(record, bytes);
@@ -129,13 +170,14 @@ TEST(JournalRecord, ARecordOfAnEarlierLayoutIsToldApartInAnyOfItsSlotsAndNeverRe
     std::vector<std::uint8_t> journal(kJournalSlots * kSlotSize, 0);
     std::copy(slot.begin(), slot.end(), journal.begin());
     EXPECT_FALSE(holds_earlier_layout(journal));
-    for (const std::string_view earlier : {"VRLXJNL1", "VRLXJNL2"}) {
+    const std::pair<std::string_view, std::size_t> layouts[] = {
+        {"VRLXJNL1", kEarlierSlotSize}, {"VRLXJNL2", kEarlierSlotSize}, {"VRLXJNL3", kSlotSize}};
+    for (const auto& [earlier, slot_size] : layouts) {
         for (std::size_t number = 0; number < 4; ++number) {
             auto old = journal;
-            std::copy(earlier.begin(), earlier.end(),
-                      old.begin() + static_cast<std::ptrdiff_t>(number * kEarlierSlotSize));
+            std::copy(earlier.begin(), earlier.end(), old.begin() + static_cast<std::ptrdiff_t>(number * slot_size));
             EXPECT_TRUE(holds_earlier_layout(old)) << earlier << " in slot " << number;
-            EXPECT_FALSE(holds_earlier_layout(std::span(old).first(number * kEarlierSlotSize + 4)));
+            EXPECT_FALSE(holds_earlier_layout(std::span(old).first(number * slot_size + 4)));
         }
         auto old = slot;
         std::copy(earlier.begin(), earlier.end(), old.begin());

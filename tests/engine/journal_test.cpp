@@ -31,6 +31,7 @@ JournalRecord record_numbered(std::uint64_t sequence)
     record.zone_size = 1024;
     record.stretch_size = 512;
     record.position = 1024 * sequence;
+    record.key_index = record.position;
     record.old_sums = {sequence, sequence + 1};
     return record;
 }
@@ -120,6 +121,27 @@ TEST(JournalContents, LatestWholeRecordInItsOwnSlotWithItsWindowOrDamagedPastThe
         {"the fifth over the first", in_own_slots({4, 1, 2, 3}), 4, 3, Damage::none},
         {"the latest torn, over the record the window had left", in_own_slots({4, 5, 3}), 5, 3, Damage::none},
         {"a record of the window lost", in_own_slots({4, 1, 3}), std::nullopt, 0, Damage::incomplete_window},
+        {"an older record in the slot the window left", in_own_slots({0, 5, 6, 7}), std::nullopt, 0,
+         Damage::incomplete_window},
+        {"another run's record in the slot the window left",
+         [&] {
+             JournalRecord other = record_numbered(3);
+             other.tool = "VRLXT";
+             other.mode = "D";
+             return journal_of({{record_numbered(4), slot_offset(4)},
+                                {record_numbered(5), slot_offset(5)},
+                                {record_numbered(6), slot_offset(6)},
+                                {other, slot_offset(3)}},
+                               all_slots);
+         }(),
+         std::nullopt, 0, Damage::incomplete_window},
+        {"cut short of the last slot its records reached",
+         [&] {
+             Bytes cut = in_own_slots({4, 5, 6});
+             cut.resize(slot_offset(6) + record_size(2));
+             return cut;
+         }(),
+         std::nullopt, 0, Damage::incomplete_window},
         {"all damaged", Bytes(all_slots, 0x5A), std::nullopt, 0, Damage::no_whole_record},
         {"a record in another record's slot", journal_of({{record_numbered(1), 0}}, one_record), std::nullopt, 0,
          Damage::no_whole_record},

@@ -299,13 +299,42 @@ TEST_F(FileRewriteTest, WhatIsNotAJournalIsRefused)
     EXPECT_EQ(disk.contents(kDataPath), original);
 }
 
+TEST_F(FileRewriteTest, AJournalThatFailsToBeReadIsSaidToHaveFailedAndNotToBeDeleted)
+{
+    const auto command = command_of(Cipher::binary, {5.0f});
+    InterruptionAfter stop(2);
+    ASSERT_EQ(run_engine(disk, command, stop).status, kExitInterrupted);
+    const Bytes file = disk.contents(kDataPath);
+    const Bytes journal = disk.contents(kJournalPath);
+    for (const FakeOperation operation : {FakeOperation::open, FakeOperation::status, FakeOperation::read}) {
+        SCOPED_TRACE(static_cast<int>(operation));
+        const auto made = std::ranges::count_if(disk.calls(), [&](const FakeCall& call) {
+            return call.operation == operation && call.path == kJournalPath;
+        });
+        disk.fail_call(operation, static_cast<int>(made) + 1, FileError::io, kJournalPath);
+        const EngineRun refused = run_engine(disk, command);
+        disk.clear_faults();
+        EXPECT_EQ(refused.status, 57);
+        expect_report_after(refused.output,
+                            "Reading .DATA.BIN.vrlx-journal beside this file failed; it may hold an unfinished run.\r\n"
+                            "Do not delete it: check the disk, then give the same command again.\r\n",
+                            "Device I/O error");
+        EXPECT_EQ(disk.contents(kDataPath), file);
+        EXPECT_EQ(disk.contents(kJournalPath), journal);
+    }
+    EXPECT_EQ(run_engine(disk, command).status, 0);
+    EXPECT_EQ(disk.contents(kDataPath), passes_one_by_one(command, original));
+}
+
 TEST_F(FileRewriteTest, JournalOfAnEarlierLayoutIsRefusedAndChangesNothing)
 {
     // Records of those layouts start with their magic words, in slots that are not this one's;
     // here only the second slot of one holds a record, as after a torn write of the first.
-    for (const std::string_view magic : {"VRLXJNL1", "VRLXJNL2"}) {
-        Bytes journal(2 * kEarlierSlotSize, 0);
-        std::copy(magic.begin(), magic.end(), journal.begin() + static_cast<std::ptrdiff_t>(kEarlierSlotSize));
+    const std::pair<std::string_view, std::size_t> layouts[] = {
+        {"VRLXJNL1", kEarlierSlotSize}, {"VRLXJNL2", kEarlierSlotSize}, {"VRLXJNL3", kSlotSize}};
+    for (const auto& [magic, slot_size] : layouts) {
+        Bytes journal(2 * slot_size, 0);
+        std::copy(magic.begin(), magic.end(), journal.begin() + static_cast<std::ptrdiff_t>(slot_size));
         disk.add_file(kJournalPath, journal);
         const EngineRun refused = run_engine(disk, command_of(Cipher::binary, {5.0f}));
         expect_refused_leaving(

@@ -176,6 +176,7 @@ TEST(VorlixRun, AJournalMissingRecordsBeforeItsLatestIsRefusedAsSuch)
     latest.stretch_size = 512;
     latest.window = kWindow;
     latest.position = 2048;
+    latest.key_index = 2048;
     latest.old_sums = {1, 2};
     Bytes record;
     encode_record(latest, record);
