@@ -4,7 +4,6 @@
 #include "engine/file_rewrite.h"
 
 #include "core/failures/run_time_failure.h"
-#include "core/files/block_file.h"
 #include "core/files/data_file.h"
 #include "core/keys/pen_list.h"
 #include "engine/journal.h"
@@ -18,8 +17,6 @@ namespace vrlx {
 
 namespace {
 
-constexpr int kFileNumber = 1;
-
 [[noreturn]] void refuse(RewriteObserver& observer, JournalRefusal why, const Journal& journal)
 {
     observer.refused(why, journal);
@@ -28,12 +25,10 @@ constexpr int kFileNumber = 1;
 
 } // namespace
 
-SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile& file, RunKind kind,
-                      const PenList& pens, StretchTransform& transform, Interruption& interruption,
-                      RewriteObserver& observer, SweepSizes sizes)
+SweepEnd rewrite_file(FileSystem& file_system, DataFile& data, RunKind kind, const PenList& pens,
+                      StretchTransform& transform, Interruption& interruption, RewriteObserver& observer,
+                      SweepSizes sizes)
 {
-    files.reopen_binary(file, kFileNumber);
-    DataFile data(files, kFileNumber);
     JournalRecord run;
     run.tool = kind.tool();
     run.mode = kind.mode();
@@ -79,7 +74,7 @@ SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile
     observer.started(run.length);
     if (engine->run_passes(transform, observer) == SweepEnd::interrupted) {
         observer.stopped();
-        files.close_all();
+        data.close();
         return SweepEnd::interrupted;
     }
     // A failure up to the journal's removal keeps the journal, whose last record says the
@@ -90,9 +85,9 @@ SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile
     try {
         if (journal.active())
             journal.remove();
-        files.close_all();
+        data.close();
     } catch (const RunTimeFailure& failure) {
-        files.close_all_quietly();
+        data.close_quietly();
         observer.failed_after_end(failure);
     }
     return SweepEnd::finished;

@@ -1,6 +1,6 @@
 // The one journalled rewrite of a file in place, for every front end: the file an existence
-// check found opened again for binary access, the journal of an earlier run if one is there,
-// every pass in one sweep, and the end. It prints nothing; what it has to say goes to a
+// check found, handed over opened again by its identity and locked, the journal of an earlier
+// run if one is there, every pass in one sweep, and the end. It prints nothing; what it has to say goes to a
 // RewriteObserver.
 //
 // How a rewrite survives a crash
@@ -182,14 +182,13 @@
 
 namespace vrlx {
 
-class BlockFile;
+class DataFile;
 class FileSystem;
 class Interruption;
 class Journal;
 class PenList;
 class RunTimeFailure;
 class StretchTransform;
-struct FoundFile;
 
 class RewriteObserver : public SweepProgress {
 public:
@@ -201,7 +200,7 @@ public:
     // A request stopped the sweep once a zone was durable; the file is closed after this,
     // and the same run finishes it.
     virtual void stopped() = 0;
-    // Every byte is durable, and the file still open and locked under its number. The journal
+    // Every byte is durable, and the file still open and locked. The journal
     // goes only once this returns, so that a run whose end was not shown is always one that
     // the same command finishes.
     virtual void finished() = 0;
@@ -215,15 +214,16 @@ public:
     virtual void failed_after_end(const RunTimeFailure& failure) = 0;
 };
 
-// Rewrites `file` with every pen of `pens` through `transform`, as `kind` makes it, and no
-// other file: a file put in its place since the check fails with 70, a file gone with 53.
-// It is opened under file number 1 of `files`, which must be free. A run the journal beside
-// it records is finished when it is this one (the same kind and pens, in any order, on the
-// same file), and refused otherwise. The end is ordered for crashes: the data durable, then
-// the journal removed with its directory synchronised, then the file closed and its lock
-// released, so that no other run sees the file unlocked while its journal stands.
-SweepEnd rewrite_file(FileSystem& file_system, BlockFile& files, const FoundFile& file, RunKind kind,
-                      const PenList& pens, StretchTransform& transform, Interruption& interruption,
-                      RewriteObserver& observer, SweepSizes sizes = {});
+// Rewrites `data` with every pen of `pens` through `transform`, as `kind` makes it: the file
+// a check found, opened again by that identity and locked (so that a file put in its place
+// since fails with 70, a file gone with 53), and no other. A run the journal beside it
+// records is finished when it is this one (the same kind and pens, in any order, on the same
+// file), and refused otherwise. The end is ordered for crashes: the data durable, then the
+// journal removed with its directory synchronised, then `data` closed and its lock released,
+// so that no other run sees the file unlocked while its journal stands; a stopped run closes
+// it too. After a failure `data` stays open, for its owner to close.
+SweepEnd rewrite_file(FileSystem& file_system, DataFile& data, RunKind kind, const PenList& pens,
+                      StretchTransform& transform, Interruption& interruption, RewriteObserver& observer,
+                      SweepSizes sizes = {});
 
 } // namespace vrlx

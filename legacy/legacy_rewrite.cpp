@@ -2,6 +2,8 @@
 #include "legacy/legacy_rewrite.h"
 
 #include "core/console/console.h"
+#include "core/files/block_file.h"
+#include "core/files/data_file.h"
 #include "core/keys/pen_list.h"
 #include "core/platform/platform.h"
 #include "engine/journal.h"
@@ -15,6 +17,9 @@ namespace vrlx {
 namespace {
 
 constexpr std::string_view kInterrupted = "Interrupted. The same command line finishes the run.";
+// The number the legacy tools opened the data file under: after a failure their end closes
+// it with every other file, once the report is out.
+constexpr int kDataFileNumber = 1;
 
 } // namespace
 
@@ -135,8 +140,10 @@ int rewrite_legacy_file(Console& console, BlockFile& files, Platform& platform, 
                         std::span<const std::string_view> notice_block, StretchTransform& transform, SweepSizes sizes)
 {
     LegacyScreen screen(console, file_name, notice_block, pens.count());
+    files.reopen_binary(file, kDataFileNumber);
+    DataFile data(files, kDataFileNumber);
     const SweepEnd end =
-        rewrite_file(platform.file_system, files, file, kind, pens, transform, platform.interruption, screen, sizes);
+        rewrite_file(platform.file_system, data, kind, pens, transform, platform.interruption, screen, sizes);
     return end == SweepEnd::interrupted ? kExitInterrupted : kExitNormal;
 }
 

@@ -50,8 +50,9 @@ private:
 };
 
 // Rewrites `file`, which an existence check found under `file_name`, and no other, showing
-// it on `console`. Gives the exit status of a run that was not refused: kExitNormal, or
-// kExitInterrupted.
+// it on `console`; it is opened under file number 1 of `files`, which must be free, and stays
+// open there after a failure. Gives the exit status of a run that was not refused:
+// kExitNormal, or kExitInterrupted.
 int rewrite_legacy_file(Console& console, BlockFile& files, Platform& platform, std::string_view file_name,
                         const FoundFile& file, RunKind kind, const PenList& pens,
                         std::span<const std::string_view> notice_block, StretchTransform& transform,

@@ -4,6 +4,7 @@
 // the same pens, and refused to any other command line.
 #include "vorlix/in_place.h"
 
+#include "core/files/data_file.h"
 #include "core/files/full_transfer.h"
 #include "core/platform/file_system.h"
 #include "core/platform/standard_streams.h"
@@ -39,10 +40,10 @@ std::string with_directory(const std::string& path)
 // whatever the number of pens.
 class InPlaceProgress final : public RewriteObserver {
 public:
-    InPlaceProgress(FileSystem& file_system, BlockFile& files, ProgressBar& progress, StandardStreams& streams,
+    InPlaceProgress(FileSystem& file_system, DataFile& data, ProgressBar& progress, StandardStreams& streams,
                     const std::string& path, std::size_t start_length)
         : m_file_system(file_system)
-        , m_files(files)
+        , m_data(data)
         , m_progress(progress)
         , m_streams(streams)
         , m_path(path)
@@ -123,14 +124,14 @@ public:
         m_done = done;
     }
     void stopped() override {}
-    // The file is still open and locked by the rewrite, under the number it documents, and
-    // its journal still stands: a kill during this read leaves a run the same command ends.
+    // The file is still open and locked by the rewrite, and its journal still stands: a kill
+    // during this read leaves a run the same command ends.
     void finished() override
     {
         m_progress.finish();
         if (m_start.empty())
             return;
-        const TransferResult read = read_fully(m_file_system, m_files.host_handle(kRewrittenFile), 0, m_start);
+        const TransferResult read = read_fully(m_file_system, m_data.host_handle(), 0, m_start);
         if (read.error == FileError::none) {
             m_start.resize(static_cast<std::size_t>(read.count));
             return;
@@ -155,13 +156,10 @@ public:
     std::vector<std::uint8_t>& start() { return m_start; }
 
 private:
-    // BlockFile's number of the file that rewrite_file opens.
-    static constexpr int kRewrittenFile = 1;
-
     void tell_done(const std::string& after) { m_streams.write_error("vorlix: " + m_path + ": done, " + after + "\n"); }
 
     FileSystem& m_file_system;
-    BlockFile& m_files;
+    DataFile& m_data;
     ProgressBar& m_progress;
     StandardStreams& m_streams;
     const std::string& m_path;
@@ -194,11 +192,11 @@ std::vector<std::uint8_t> rewrite_in_place(FileSystem& file_system, const FoundF
                                            StandardStreams& streams, Interruption& termination,
                                            std::size_t start_length, SweepSizes sizes)
 {
-    BlockFile files(file_system);
-    InPlaceProgress observer(file_system, files, progress, streams, path, start_length);
     try {
         const auto transform = make_stretch_transform(kind, pens);
-        if (rewrite_file(file_system, files, file, kind, pens, *transform, termination, observer, sizes) ==
+        DataFile data(file_system, file);
+        InPlaceProgress observer(file_system, data, progress, streams, path, start_length);
+        if (rewrite_file(file_system, data, kind, pens, *transform, termination, observer, sizes) ==
             SweepEnd::interrupted)
             throw VorlixFailure(kFailureInterrupted, path, "interrupted; run the same command again to finish",
                                 FailureKind::interrupted);

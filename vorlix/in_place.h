@@ -3,8 +3,8 @@
 #pragma once
 
 #include "ciphers/run_kind.h"
-#include "core/files/block_file.h"
 #include "core/keys/pen_list.h"
+#include "core/platform/file_identity.h"
 #include "engine/pass_engine.h"
 
 #include <cstdint>

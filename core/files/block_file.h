@@ -16,12 +16,6 @@
 
 namespace vrlx {
 
-// A file as an open found it: where on the host, and which file that was.
-struct FoundFile {
-    std::string host_path;
-    FileIdentity identity;
-};
-
 // Every read_at and write_at goes straight to the host, in as few calls as the host allows
 // (one, unless it transfers short or is interrupted), so what the file holds is what has been
 // written, and a failure is raised by the call that met it. Files already open may be read,

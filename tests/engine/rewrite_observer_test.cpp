@@ -3,6 +3,7 @@
 #include "ciphers/run_kind.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
+#include "core/files/data_file.h"
 #include "engine/file_rewrite.h"
 #include "engine/journal.h"
 #include "tests/engine/engine_run.h"
@@ -62,8 +63,9 @@ SweepEnd rewrite(FakeFileSystem& disk, RunKind kind, RecordingObserver& observer
     files.close_all();
     PenList pens;
     pens.add(1234.5f);
-    return rewrite_file(disk, files, found, kind, pens, *make_stretch_transform(kind, pens), no_interruption(),
-                        observer, kSizes);
+    DataFile data(disk, found);
+    return rewrite_file(disk, data, kind, pens, *make_stretch_transform(kind, pens), no_interruption(), observer,
+                        kSizes);
 }
 
 TEST(RewriteObserver, HearsTheBytesOfEachZoneThenTheEndBeforeTheJournalGoes)
