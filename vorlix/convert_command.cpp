@@ -219,36 +219,58 @@ std::unique_ptr<OutputSink> sink_for(const Job& job, const ConvertOptions& optio
     return std::make_unique<StandardOutputSink>(platform.streams, platform.interruption);
 }
 
-VorlixFailure looks_wrong(const std::string& name, OutputKind kind)
+VorlixFailure looks_wrong(const std::string& name, OutputKind kind, const ResultVerdict& verdict)
 {
-    std::string detail = "the result does not look like text or a known file type: a wrong pen, or the other format?";
+    std::string detail = verdict_text(verdict);
     if (kind == OutputKind::in_place)
-        detail += " The file was rewritten all the same; encrypt --in-place with the same pens gives it back.";
+        detail += ". The file was rewritten all the same; encrypt --in-place with the same pens gives it back.";
+    else if (kind == OutputKind::standard_output || kind == OutputKind::existing_device)
+        detail += verdict.look == ResultLook::checksum_failed ? ". It was written out all the same, as it came." : "";
     return VorlixFailure(kFailureLooksWrong, name, detail);
 }
 
-// Judges the start of a decrypted result: with --check a failure before anything of the
-// result is out, else a hint once the result is complete (a run that fails needs none).
+// Judges a decrypted result: with --check a failure before anything of the result is out
+// where its start tells, else before it is kept; without, a hint once it is complete (a run
+// that fails needs none).
 class ResultJudge {
 public:
-    ResultJudge(const ConvertOptions& options, StandardStreams& streams) : m_options(options), m_streams(streams) {}
-
-    // Whether to tell of noise at the end.
-    bool judge(const std::string& name, OutputKind kind, std::span<const std::uint8_t> start) const
+    ResultJudge(const ConvertOptions& options, const PenList& pens, StandardStreams& streams)
+        : m_options(options)
+        , m_pens(pens)
+        , m_streams(streams)
     {
-        if (m_options.direction != Direction::decrypt || judge_result(m_options.format, start) != ResultLook::noise)
-            return false;
-        if (m_options.checking == ResultChecking::required)
-            throw looks_wrong(name, kind);
-        return true;
     }
-    void tell(const std::string& name, OutputKind kind)
+
+    std::optional<ResultCheck> begin() const
     {
-        m_streams.write_error("vorlix: " + failure_text(looks_wrong(name, kind)) + "\n");
+        if (m_options.direction != Direction::decrypt)
+            return std::nullopt;
+        return std::optional<ResultCheck>(std::in_place, m_options.format, m_pens);
+    }
+    void judge_start(const std::string& name, OutputKind kind, const ResultCheck& check) const
+    {
+        if (const auto wrong = check.wrong_already(); wrong && m_options.checking == ResultChecking::required)
+            throw looks_wrong(name, kind, *wrong);
+    }
+    ResultVerdict judge_end(const std::string& name, OutputKind kind, ResultCheck& check) const
+    {
+        const ResultVerdict verdict = check.finish();
+        if (!is_right(verdict) && m_options.checking == ResultChecking::required)
+            throw looks_wrong(name, kind, verdict);
+        return verdict;
+    }
+    // A wrong result is told of; with --check, also how a right one was found right.
+    void tell(const std::string& name, OutputKind kind, const ResultVerdict& verdict)
+    {
+        if (!is_right(verdict))
+            m_streams.write_error("vorlix: " + failure_text(looks_wrong(name, kind, verdict)) + "\n");
+        else if (m_options.checking == ResultChecking::required && m_options.quietness != Quietness::quiet)
+            m_streams.write_error("vorlix: " + name + ": " + verdict_text(verdict) + "\n");
     }
 
 private:
     const ConvertOptions& m_options;
+    const PenList& m_pens;
     StandardStreams& m_streams;
 };
 
@@ -261,7 +283,7 @@ void convert_stream(InputSource& input, OutputSink& sink, StretchTransform& tran
     if (options.format == CipherFormat::text && options.eighth_bit == EighthBit::refused)
         seven_bits.emplace(input.name());
     progress.start(input.name(), input.size());
-    bool noise = false;
+    auto check = judge.begin();
     for (bool first = true;; first = false) {
         const std::size_t count = input.read(piece);
         if (count == 0)
@@ -270,27 +292,39 @@ void convert_stream(InputSource& input, OutputSink& sink, StretchTransform& tran
         if (seven_bits)
             seven_bits->check(bytes);
         key_index = transform.transform(bytes, key_index);
-        if (first)
-            noise = judge.judge(input.name(), kind, bytes);
+        if (check) {
+            check->feed(bytes);
+            if (first)
+                judge.judge_start(input.name(), kind, *check);
+        }
         sink.write(bytes);
         progress.advance(count);
     }
     progress.finish();
+    std::optional<ResultVerdict> verdict;
+    if (check)
+        verdict = judge.judge_end(input.name(), kind, *check);
     sink.finish();
-    if (noise)
-        judge.tell(input.name(), kind);
+    if (verdict)
+        judge.tell(input.name(), kind, *verdict);
 }
 
-// The start of a file rewritten in place, judged as a stream's first piece is. The file is
-// done by now, so a Ctrl-C that the rewrite let pass must not make it look otherwise: a rerun
-// would undo it.
+// A file rewritten in place, judged as a stream is, read again from its start (whole where a
+// checksum covers it). The file is done by now, so a Ctrl-C that the rewrite let pass must
+// not make it look otherwise: a rerun would undo it.
 void judge_rewritten(const std::string& path, VorlixPlatform& platform, ResultJudge& judge)
 {
+    auto check = judge.begin();
+    if (!check)
+        return;
     InputSource rewritten(path, platform.file_system, platform.streams, no_interruption());
-    std::vector<std::uint8_t> start(kJudgedLength);
-    start.resize(rewritten.read(start));
-    if (judge.judge(path, OutputKind::in_place, start))
-        judge.tell(path, OutputKind::in_place);
+    std::vector<std::uint8_t> piece(kPieceSize);
+    for (std::size_t count = rewritten.read(piece); count > 0; count = rewritten.read(piece)) {
+        check->feed({piece.data(), count});
+        if (!check->checks_the_whole())
+            break;
+    }
+    judge.tell(path, OutputKind::in_place, judge.judge_end(path, OutputKind::in_place, *check));
 }
 
 // Only SIGTERM stops a rewrite once begun, where its journal lets the same command finish
@@ -410,7 +444,7 @@ void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
         read_pens(request, {platform.stream_files, platform.streams, platform.prompt, platform.interruption});
     const auto transform = make_stretch_transform({options.format, options.direction}, pens);
     ProgressBar progress(platform.streams, platform.clock, options.quietness);
-    ResultJudge judge(options, platform.streams);
+    ResultJudge judge(options, pens, platform.streams);
 
     for (const auto& job : jobs) {
         try {
