@@ -192,15 +192,16 @@ int main(int argc, char** argv)
             auto folded = candidates;
             if (sample.format == CipherFormat::binary)
                 vrlx::fold_top_bit_twins(folded);
-            const auto verdict = vrlx::judge(folded, 24.0, sample.format, cipher, text_evidence, "");
+            const auto verdict = vrlx::judge(folded, 24.0, sample.format, cipher, text_evidence, {});
             if (verdict.found && folded.front().seed == seed)
                 ++found_right;
             else if (verdict.found)
                 ++found_wrong;
             const std::string kind = candidates.empty() ? "-" : candidates.front().kind;
-            std::printf("%-40s %6zu B  rank %s  %.2f s  first: %s, %.0f bits\n", sample.name.c_str(),
+            std::printf("%-40s %6zu B  rank %s  %.2f s  first: %s, %.0f bits%s\n", sample.name.c_str(),
                         sample.plain.size(), rank == 0 ? "-" : std::to_string(rank).c_str(), seconds, kind.c_str(),
-                        candidates.empty() ? 0.0 : candidates.front().bits);
+                        candidates.empty() ? 0.0 : candidates.front().bits,
+                        verdict.found ? "" : ("; not found: " + verdict.reason).c_str());
             if (rank != 1)
                 failures.push_back(sample.name + " (pen " + std::to_string(pen) + ", rank " +
                                    (rank == 0 ? std::string("-") : std::to_string(rank)) + ", first " + kind + ")");
@@ -233,7 +234,7 @@ int main(int argc, char** argv)
                                                        .keep_going = {}});
                 if (format == CipherFormat::binary)
                     vrlx::fold_top_bit_twins(candidates);
-                false_finds += vrlx::judge(candidates, 24.0, format, cipher, text_evidence, "").found;
+                false_finds += vrlx::judge(candidates, 24.0, format, cipher, text_evidence, {}).found;
                 ++hopeless;
             }
         }
