@@ -12,7 +12,7 @@
 
 namespace vrlx {
 
-enum class ChecksumState {
+enum class ChecksumState : std::uint8_t {
     none, // not such a type, or nothing of it complete enough to check
     verified, // every checksum met matched, and at least one was met
     failed, // a checksum did not match, or the structure it covers is broken

@@ -54,7 +54,7 @@ TEST(Verdict, AChecksumOutweighsTheMarginAndTiesAreSaid)
     const std::vector<std::uint8_t> noise(4000, 0x9C);
     const VerdictReasons reasons{.last = "last", .twins = "twins"};
     auto verified = ranked({{1, 30}, {2, 30}});
-    verified.front().checksum.state = ChecksumState::verified;
+    verified.front().checksum = ChecksumState::verified;
     const Verdict by_checksum = judge(verified, 24.0, CipherFormat::binary, noise, evidence, reasons);
     EXPECT_TRUE(by_checksum.found);
     EXPECT_TRUE(by_checksum.verified);
