@@ -254,7 +254,7 @@ public:
     }
     ResultVerdict judge_end(const std::string& name, OutputKind kind, ResultCheck& check) const
     {
-        const ResultVerdict verdict = check.finish();
+        ResultVerdict verdict = check.finish();
         if (!is_right(verdict) && m_options.checking == ResultChecking::required)
             throw looks_wrong(name, kind, verdict);
         return verdict;
