@@ -237,8 +237,9 @@ private:
                 if (!m_held.take(bytes, 8))
                     return;
                 m_left = big_endian32(m_held.data());
+                // No chunk this long exists: what follows is not PNG, and holds no CRC to check.
                 if (m_left > kLongestPngChunk)
-                    return fail("a chunk is longer than the format allows");
+                    return stop();
                 std::memcpy(m_type, m_held.data() + 4, 4);
                 m_crc = crc_of(0, {m_held.data() + 4, 4});
                 m_held.clear();

@@ -56,6 +56,8 @@ TEST(FormatChecksum, VerifiesWhatTheFileCarriesAndFailsOnOneChangedByte)
         {png, ChecksumState::verified, "PNG", "every chunk"},
         {changed(png, 3000), ChecksumState::failed, "PNG", "a byte of the image data"},
         {changed(png, 8 + 4 + 4 + 2), ChecksumState::failed, "PNG", "a byte of the header chunk"},
+        {joined(Bytes(png.begin(), png.begin() + 8), Bytes(100, 0xFF)), ChecksumState::none, "PNG",
+         "a signature before bytes that are no chunks: nothing to check"},
         {zip, ChecksumState::verified, "ZIP", "a stored entry and a deflated one with a descriptor"},
         {changed(zip, 30 + 10 + 1000), ChecksumState::failed, "ZIP", "a byte of the stored entry"},
         {changed(zip, 30 + 10 + 3000 + 30 + 12 + 20), ChecksumState::failed, "ZIP", "a byte of the deflated entry"},
