@@ -117,6 +117,8 @@ public:
     }
     std::uint32_t crc() const { return m_crc; }
     std::uint64_t length() const { return m_length; }
+    // Input taken in since the last restart.
+    std::uint64_t taken() const { return m_stream.total_in; }
     const std::string& message() const { return m_message; }
 
 private:
@@ -143,7 +145,7 @@ public:
         if (!m_failed && !m_stopped)
             parse(bytes);
     }
-    ChecksumOutcome finish() const
+    virtual ChecksumOutcome finish() const
     {
         if (m_failed)
             return {ChecksumState::failed, m_format, m_detail};
@@ -178,9 +180,49 @@ class GzipParser final : public FormatChecksum::Parser {
 public:
     GzipParser() : Parser("gzip"), m_inflater(31) {}
 
+    ChecksumOutcome finish() const override
+    {
+        ChecksumOutcome outcome = Parser::finish();
+        const std::size_t header = header_length();
+        const std::uint64_t taken = m_earlier_members + m_inflater.taken();
+        outcome.inflated_cleanly = header != 0 && taken > header ? taken - header : 0;
+        return outcome;
+    }
+
 private:
+    static constexpr std::size_t kHeldStart = 1024;
+
+    // The first member's header: its fixed part, then the optional fields its flags name.
+    // Those are taken in unchecked, so they are no evidence; 0 when it ends beyond the start
+    // held, or its flags have reserved bits set.
+    std::size_t header_length() const
+    {
+        const std::vector<std::uint8_t>& start = m_start;
+        if (start.size() < 10 || (start[3] & 0xE0) != 0)
+            return 0;
+        const std::uint8_t flags = start[3];
+        std::size_t at = 10;
+        if ((flags & 0x04) != 0) {
+            if (at + 2 > start.size())
+                return 0;
+            at += 2 + little_endian16(start.data() + at);
+        }
+        for (const std::uint8_t text_field : {std::uint8_t{0x08}, std::uint8_t{0x10}}) {
+            if ((flags & text_field) == 0)
+                continue;
+            while (at < start.size() && start[at] != 0)
+                ++at;
+            ++at;
+        }
+        if ((flags & 0x02) != 0)
+            at += 2;
+        return at <= start.size() ? at : 0;
+    }
+
     void parse(std::span<const std::uint8_t> bytes) override
     {
+        const std::size_t held = std::min(kHeldStart - m_start.size(), bytes.size());
+        m_start.insert(m_start.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(held));
         while (!bytes.empty()) {
             if (m_between) {
                 if (!m_magic.take(bytes, 2))
@@ -188,6 +230,7 @@ private:
                 if (m_magic.data()[0] != 0x1F || m_magic.data()[1] != 0x8B)
                     return stop();
                 m_between = false;
+                m_earlier_members += m_inflater.taken();
                 m_inflater.restart();
                 std::span<const std::uint8_t> magic(m_magic.data(), 2);
                 m_inflater.inflate_from(magic);
@@ -214,6 +257,8 @@ private:
     Inflater m_inflater;
     Gather m_magic;
     bool m_between = false;
+    std::uint64_t m_earlier_members = 0;
+    std::vector<std::uint8_t> m_start;
 };
 
 class PngParser final : public FormatChecksum::Parser {

@@ -22,6 +22,8 @@ struct ChecksumOutcome {
     ChecksumState state = ChecksumState::none;
     std::string format{}; // "gzip", "PNG" or "ZIP" once the start told which
     std::string detail{}; // for a failure: what did not match
+    // gzip: the bytes of deflate data that inflated without a fault, however it ended.
+    std::uint64_t inflated_cleanly = 0;
 };
 
 class FormatChecksum {

@@ -180,6 +180,7 @@ TEST_F(VorlixRecover, FindsFilesWhoseHeadersSayLittle)
     } cases[] = {
         {"ONE.GZ", gzip, {"1234.5"}, "verified by the file's own checksum (gzip)."},
         {"TWO.GZ", gzip, {"1234.5", "777.25"}, "verified by the file's own checksum (gzip)."},
+        {"CUT.GZ", gzip.substr(0, 3000), {"1234.5"}, "the file's own checksum could not be checked"},
         {"TWO.PDF", pdf, {"1234.5", "777.25"}, "a judgement of how the result reads"},
     };
     for (const auto& sample : cases) {

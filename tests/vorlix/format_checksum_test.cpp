@@ -77,6 +77,20 @@ TEST(FormatChecksum, VerifiesWhatTheFileCarriesAndFailsOnOneChangedByte)
     }
 }
 
+// What recover counts for a gzip cut short: how far its deflate data inflates cleanly,
+// which a header before random bytes does not.
+TEST(FormatChecksum, CountsHowFarACutGzipInflates)
+{
+    const Bytes gzip = testing::gzip_file(testing::mixed_text_bytes(20000, 3));
+    ASSERT_GT(gzip.size(), 600u);
+    const ChecksumOutcome cut = check_format_checksum(Bytes(gzip.begin(), gzip.begin() + 600));
+    EXPECT_EQ(cut.state, ChecksumState::none);
+    EXPECT_EQ(cut.inflated_cleanly, 600u - 10u);
+    Bytes named{0x1F, 0x8B, 8, 0x08, 0, 0, 0, 0, 0, 3, 'a', '.', 't', 'x', 't', 0};
+    const ChecksumOutcome noise = check_format_checksum(joined(named, testing::random_bytes<Bytes>(600, 9)));
+    EXPECT_LT(noise.inflated_cleanly, 100u);
+}
+
 TEST(FormatChecksum, SaysWhatDidNotMatch)
 {
     const Bytes png = testing::png_file(testing::random_bytes<Bytes>(5000, 1));
