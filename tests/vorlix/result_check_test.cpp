@@ -98,6 +98,30 @@ TEST(ResultCheck, NearTwinsOfTheRightPenFailAndNameIt)
     }
 }
 
+// Bytes from two ranges that bit 7 swaps: the top-bit twin of the pen (3.5 for 7) reads the
+// same but for a signature, which tells bit 7; without one nothing does.
+TEST(ResultCheck, OnlyASignatureOrTextTellsTheTopBitTwinApart)
+{
+    Bytes pixels = testing::random_bytes<Bytes>(kJudgedLength, 8);
+    for (auto& byte : pixels)
+        byte = static_cast<std::uint8_t>(0x10 | (byte & 0x8F));
+    Bytes picture = pixels;
+    const Bytes header{'B', 'M', 0x36, 0x30, 0, 0, 0, 0, 0, 0};
+    std::copy(header.begin(), header.end(), picture.begin());
+    const auto judged = [](const Bytes& plain, const char* pen) {
+        const Bytes cipher = through(plain, CipherFormat::binary, Direction::encrypt, {"7"});
+        return judge_reading(CipherFormat::binary, pens_of({pen}, CipherFormat::binary),
+                             through(cipher, CipherFormat::binary, Direction::decrypt, {pen}));
+    };
+    EXPECT_EQ(judged(picture, "7").look, ResultLook::plausible);
+    const ResultVerdict twin = judged(picture, "3.5");
+    EXPECT_EQ(twin.look, ResultLook::twin_reads_better);
+    EXPECT_EQ(twin.twin_pens, "pen 7");
+    const ResultVerdict untold = judged(pixels, "7");
+    EXPECT_EQ(untold.look, ResultLook::twin_reads_as_well);
+    EXPECT_EQ(untold.twin_pens, "pen 3.5");
+}
+
 TEST(ResultCheck, ATwinsPenTextReadsBackToItsSeed)
 {
     for (const CipherFormat format : {CipherFormat::binary, CipherFormat::text}) {
