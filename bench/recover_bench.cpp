@@ -192,21 +192,22 @@ int main(int argc, char** argv)
             auto folded = candidates;
             if (sample.format == CipherFormat::binary)
                 vrlx::fold_top_bit_twins(folded);
-            const auto verdict = vrlx::judge(folded, 24.0, sample.format, cipher, text_evidence, "");
+            const auto verdict = vrlx::judge(folded, 24.0, sample.format, cipher, text_evidence, {});
             if (verdict.found && folded.front().seed == seed)
                 ++found_right;
             else if (verdict.found)
                 ++found_wrong;
             const std::string kind = candidates.empty() ? "-" : candidates.front().kind;
-            std::printf("%-40s %6zu B  rank %s  %.2f s  first: %s, %.0f bits\n", sample.name.c_str(),
+            std::printf("%-40s %6zu B  rank %s  %.2f s  first: %s, %.0f bits%s\n", sample.name.c_str(),
                         sample.plain.size(), rank == 0 ? "-" : std::to_string(rank).c_str(), seconds, kind.c_str(),
-                        candidates.empty() ? 0.0 : candidates.front().bits);
+                        candidates.empty() ? 0.0 : candidates.front().bits,
+                        verdict.found ? "" : ("; not found: " + verdict.reason).c_str());
             if (rank != 1)
                 failures.push_back(sample.name + " (pen " + std::to_string(pen) + ", rank " +
                                    (rank == 0 ? std::string("-") : std::to_string(rank)) + ", first " + kind + ")");
         }
     }
-    // Files no one pen explains: noise, and texts encrypted with two pens. A find is false.
+    // Files no one pen explains: noise, and files encrypted with two pens or three. A find is false.
     int false_finds = 0;
     int hopeless = 0;
     for (const std::size_t size : {std::size_t{64}, std::size_t{500}, std::size_t{5000}, std::size_t{60000}}) {
@@ -233,12 +234,34 @@ int main(int argc, char** argv)
                                                        .keep_going = {}});
                 if (format == CipherFormat::binary)
                     vrlx::fold_top_bit_twins(candidates);
-                false_finds += vrlx::judge(candidates, 24.0, format, cipher, text_evidence, "").found;
+                false_finds += vrlx::judge(candidates, 24.0, format, cipher, text_evidence, {}).found;
                 ++hopeless;
             }
         }
     }
-    std::printf("false finds among %d files of noise or two pens: %d\n", hopeless, false_finds);
+    // Binary files of three pens typed as short decimals, whose seeds share low bits: a one-pen
+    // candidate fits their low bits, never the file.
+    std::uniform_int_distribution<int> quarters(4, 40000);
+    for (const auto& sample : cases) {
+        if (sample.format != CipherFormat::binary)
+            continue;
+        vrlx::PenList pens;
+        for (int pen = 0; pen < 3; ++pen)
+            pens.add(static_cast<float>(quarters(generator)) / 4.0f);
+        std::vector<std::uint8_t> cipher(sample.plain.begin(), sample.plain.end());
+        cipher.resize(std::min(cipher.size(), vrlx::kRecoveryWindow));
+        vrlx::make_stretch_transform({sample.format, vrlx::Direction::encrypt}, pens)->transform(cipher, 0);
+        auto candidates = vrlx::recover_seeds({.format = sample.format,
+                                               .cipher = cipher,
+                                               .crib = std::nullopt,
+                                               .top = 5,
+                                               .workers = workers,
+                                               .keep_going = {}});
+        vrlx::fold_top_bit_twins(candidates);
+        false_finds += vrlx::judge(candidates, 24.0, sample.format, cipher, text_evidence, {}).found;
+        ++hopeless;
+    }
+    std::printf("false finds among %d files of noise, two pens or three: %d\n", hopeless, false_finds);
     const double copy = plain_copy_seconds();
     std::printf("\n%d of %d searches ranked the right pen first (%.1f%%), %zu files with %d pens each; search %.2f s "
                 "on average, %.2f s at most, on %u threads\n",

@@ -252,36 +252,58 @@ std::unique_ptr<OutputSink> sink_for(const Job& job, const ConvertOptions& optio
     return std::make_unique<StandardOutputSink>(platform.streams, platform.interruption);
 }
 
-VorlixFailure looks_wrong(const std::string& name, OutputKind kind)
+VorlixFailure looks_wrong(const std::string& name, OutputKind kind, const ResultVerdict& verdict)
 {
-    std::string detail = "the result does not look like text or a known file type: a wrong pen, or the other format?";
+    std::string detail = verdict_text(verdict);
     if (kind == OutputKind::in_place)
-        detail += " The file was rewritten all the same; encrypt --in-place with the same pens gives it back.";
+        detail += ". The file was rewritten all the same; encrypt --in-place with the same pens gives it back.";
+    else if (kind == OutputKind::standard_output || kind == OutputKind::existing_device)
+        detail += verdict.look == ResultLook::checksum_failed ? ". It was written out all the same, as it came." : "";
     return VorlixFailure(kFailureLooksWrong, name, detail);
 }
 
-// Judges the start of a decrypted result: with --check a failure before anything of the
-// result is out, else a hint once the result is complete (a run that fails needs none).
+// Judges a decrypted result: with --check a failure before anything of the result is out
+// where its start tells, else before it is kept; without, a hint once it is complete (a run
+// that fails needs none).
 class ResultJudge {
 public:
-    ResultJudge(const ConvertOptions& options, StandardStreams& streams) : m_options(options), m_streams(streams) {}
-
-    // Whether to tell of noise at the end.
-    bool judge(const std::string& name, OutputKind kind, std::span<const std::uint8_t> start) const
+    ResultJudge(const ConvertOptions& options, const PenList& pens, StandardStreams& streams)
+        : m_options(options)
+        , m_pens(pens)
+        , m_streams(streams)
     {
-        if (m_options.direction != Direction::decrypt || judge_result(m_options.format, start) != ResultLook::noise)
-            return false;
-        if (m_options.checking == ResultChecking::required)
-            throw looks_wrong(name, kind);
-        return true;
     }
-    void tell(const std::string& name, OutputKind kind)
+
+    std::optional<ResultCheck> begin() const
     {
-        m_streams.write_error("vorlix: " + failure_text(looks_wrong(name, kind)) + "\n");
+        if (m_options.direction != Direction::decrypt)
+            return std::nullopt;
+        return std::optional<ResultCheck>(std::in_place, m_options.format, m_pens);
+    }
+    void judge_start(const std::string& name, OutputKind kind, const ResultCheck& check) const
+    {
+        if (const auto wrong = check.wrong_already(); wrong && m_options.checking == ResultChecking::required)
+            throw looks_wrong(name, kind, *wrong);
+    }
+    ResultVerdict judge_end(const std::string& name, OutputKind kind, ResultCheck& check) const
+    {
+        ResultVerdict verdict = check.finish();
+        if (!is_right(verdict) && m_options.checking == ResultChecking::required)
+            throw looks_wrong(name, kind, verdict);
+        return verdict;
+    }
+    // A wrong result is told of; with --check, also how a right one was found right.
+    void tell(const std::string& name, OutputKind kind, const ResultVerdict& verdict)
+    {
+        if (!is_right(verdict))
+            m_streams.write_error("vorlix: " + failure_text(looks_wrong(name, kind, verdict)) + "\n");
+        else if (m_options.checking == ResultChecking::required && m_options.quietness != Quietness::quiet)
+            m_streams.write_error("vorlix: " + name + ": " + verdict_text(verdict) + "\n");
     }
 
 private:
     const ConvertOptions& m_options;
+    const PenList& m_pens;
     StandardStreams& m_streams;
 };
 
@@ -294,7 +316,7 @@ void convert_stream(InputSource& input, OutputSink& sink, StretchTransform& tran
     if (options.format == CipherFormat::text && options.eighth_bit == EighthBit::refused)
         seven_bits.emplace(input.name());
     progress.start(input.name(), input.size());
-    bool noise = false;
+    auto check = judge.begin();
     for (bool first = true;; first = false) {
         const std::size_t count = input.read(piece);
         if (count == 0)
@@ -303,15 +325,21 @@ void convert_stream(InputSource& input, OutputSink& sink, StretchTransform& tran
         if (seven_bits)
             seven_bits->check(bytes);
         key_index = transform.transform(bytes, key_index);
-        if (first)
-            noise = judge.judge(input.name(), kind, bytes);
+        if (check) {
+            check->feed(bytes);
+            if (first)
+                judge.judge_start(input.name(), kind, *check);
+        }
         sink.write(bytes);
         progress.advance(count);
     }
     progress.finish();
+    std::optional<ResultVerdict> verdict;
+    if (check)
+        verdict = judge.judge_end(input.name(), kind, *check);
     sink.finish();
-    if (noise)
-        judge.tell(input.name(), kind);
+    if (verdict)
+        judge.tell(input.name(), kind, *verdict);
 }
 
 // Only SIGTERM stops a rewrite once begun, where its journal lets the same command finish
@@ -322,14 +350,22 @@ void run_job(const Job& job, const ConvertOptions& options, const PenList& pens,
     if (platform.interruption.requested())
         throw VorlixFailure(kFailureInterrupted, job.input, "interrupted before it was begun");
     if (job.kind == OutputKind::in_place) {
-        // The start is read before the rewrite lets go of the file: the file is done by then,
-        // and nothing after it may make it look otherwise, since a rerun would undo it.
-        const std::vector<std::uint8_t> start = rewrite_in_place(
-            platform.file_system, job.checked, job.input, pens, {options.format, options.direction}, progress,
-            platform.streams, platform.termination, options.direction == Direction::decrypt ? kJudgedLength : 0,
-            platform.threaded_sweep ? threaded_sweep_sizes() : SweepSizes{});
-        if (judge.judge(job.input, OutputKind::in_place, start))
-            judge.tell(job.input, OutputKind::in_place);
+        // The result is read back before the rewrite lets go of the file (whole where a checksum
+        // covers it): the file is done by then, and nothing after it may make it look otherwise,
+        // since a rerun would undo it.
+        auto check = judge.begin();
+        RewrittenReader read_back;
+        if (check)
+            read_back = [&check](std::span<const std::uint8_t> bytes) {
+                check->feed(bytes);
+                return check->checks_the_whole();
+            };
+        const bool read =
+            rewrite_in_place(platform.file_system, job.checked, job.input, pens, {options.format, options.direction},
+                             progress, platform.streams, platform.termination, read_back,
+                             platform.threaded_sweep ? threaded_sweep_sizes() : SweepSizes{});
+        if (check && read)
+            judge.tell(job.input, OutputKind::in_place, judge.judge_end(job.input, OutputKind::in_place, *check));
         return;
     }
     InputSource input(job.input, platform.file_system, platform.streams, platform.interruption);
@@ -481,7 +517,7 @@ void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
     remove_leftovers_of(jobs, platform);
     const auto transform = make_stretch_transform({options.format, options.direction}, pens);
     ProgressBar progress(platform.streams, platform.clock, options.quietness);
-    ResultJudge judge(options, platform.streams);
+    ResultJudge judge(options, pens, platform.streams);
 
     for (const auto& job : jobs) {
         try {

@@ -36,18 +36,20 @@ std::string with_directory(const std::string& path)
     return path.find('/') == std::string::npos ? "./" + path : path;
 }
 
+constexpr std::size_t kReadBackPiece = std::size_t{1} << 20;
+
 // The bar counts the bytes of the sweep, which does every pass at once, so it moves evenly
 // whatever the number of pens.
 class InPlaceProgress final : public RewriteObserver {
 public:
     InPlaceProgress(FileSystem& file_system, DataFile& data, ProgressBar& progress, StandardStreams& streams,
-                    const std::string& path, std::size_t start_length)
+                    const std::string& path, const RewrittenReader& read_back)
         : m_file_system(file_system)
         , m_data(data)
         , m_progress(progress)
         , m_streams(streams)
         , m_path(path)
-        , m_start(start_length)
+        , m_read_back(read_back)
     {
     }
 
@@ -129,16 +131,21 @@ public:
     void finished() override
     {
         m_progress.finish();
-        if (m_start.empty())
+        if (!m_read_back)
             return;
-        const TransferResult read = read_fully(m_file_system, m_data.host_handle(), 0, m_start);
-        if (read.error == FileError::none) {
-            m_start.resize(static_cast<std::size_t>(read.count));
-            return;
+        std::vector<std::uint8_t> piece(kReadBackPiece);
+        for (std::uint64_t offset = 0;; offset += piece.size()) {
+            const TransferResult read = read_fully(m_file_system, m_data.host_handle(), offset, piece);
+            if (read.error != FileError::none) {
+                tell_done("but reading it back, to judge the result, failed (" +
+                          std::string(file_error_text(read.error)) + "), so it was not judged");
+                return;
+            }
+            const auto count = static_cast<std::size_t>(read.count);
+            if (count == 0 || !m_read_back({piece.data(), count}) || count < piece.size())
+                break;
         }
-        m_start.clear();
-        tell_done("but reading its start back, to judge the result, failed (" +
-                  std::string(file_error_text(read.error)) + "), so it was not judged");
+        m_read_through = true;
     }
     void unjournalled() override
     {
@@ -153,7 +160,7 @@ public:
                   "without changing the file");
     }
 
-    std::vector<std::uint8_t>& start() { return m_start; }
+    bool read_through() const { return m_read_through; }
 
 private:
     void tell_done(const std::string& after) { m_streams.write_error("vorlix: " + m_path + ": done, " + after + "\n"); }
@@ -163,7 +170,8 @@ private:
     ProgressBar& m_progress;
     StandardStreams& m_streams;
     const std::string& m_path;
-    std::vector<std::uint8_t> m_start;
+    const RewrittenReader& m_read_back;
+    bool m_read_through = false;
     std::uint64_t m_done = 0;
 };
 
@@ -187,20 +195,19 @@ FoundFile check_rewritable(FileSystem& file_system, const std::string& path)
     return {.host_path = with_directory(path), .identity = {.device = status.device, .inode = status.inode}};
 }
 
-std::vector<std::uint8_t> rewrite_in_place(FileSystem& file_system, const FoundFile& file, const std::string& path,
-                                           const PenList& pens, RunKind kind, ProgressBar& progress,
-                                           StandardStreams& streams, Interruption& termination,
-                                           std::size_t start_length, SweepSizes sizes)
+bool rewrite_in_place(FileSystem& file_system, const FoundFile& file, const std::string& path, const PenList& pens,
+                      RunKind kind, ProgressBar& progress, StandardStreams& streams, Interruption& termination,
+                      const RewrittenReader& read_back, SweepSizes sizes)
 {
     try {
         const auto transform = make_stretch_transform(kind, pens);
         DataFile data(file_system, file);
-        InPlaceProgress observer(file_system, data, progress, streams, path, start_length);
+        InPlaceProgress observer(file_system, data, progress, streams, path, read_back);
         if (rewrite_file(file_system, data, kind, pens, *transform, termination, observer, sizes) ==
             SweepEnd::interrupted)
             throw VorlixFailure(kFailureInterrupted, path, "interrupted; run the same command again to finish",
                                 FailureKind::interrupted);
-        return std::move(observer.start());
+        return observer.read_through();
     } catch (const VorlixFailure&) {
         throw;
     } catch (const RunTimeFailure& failure) {

@@ -8,8 +8,9 @@
 #include "engine/pass_engine.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
-#include <vector>
 
 namespace vrlx {
 
@@ -17,6 +18,9 @@ class FileSystem;
 class Interruption;
 class ProgressBar;
 class StandardStreams;
+
+// Takes the next piece of a rewritten file; returns whether it wants the one after.
+using RewrittenReader = std::function<bool(std::span<const std::uint8_t>)>;
 
 // The file a check found at `path`, by its identity, so that the rewrite after the pens are
 // read reaches that file or none. Raises VorlixFailure when it cannot be opened for
@@ -28,14 +32,14 @@ FoundFile check_rewritable(FileSystem& file_system, const std::string& path);
 // cannot be opened, read or written, is no longer the file `file` found, when the journal is
 // another run's or does not fit the file, and, with the journal kept, when `termination`
 // stopped the run; the progress bar counts the bytes of the sweep, which does every pass.
-// Gives the first `start_length` bytes of the file as rewritten (fewer in a shorter file),
-// read before the rewrite lets go of the file, so that nothing after it opens the file again.
-// Once the file is done, nothing is a failure of the run: what fails after (removing the
-// journal, reading that start) is told on `streams`, as is a run that goes without a journal. Tests choose small sweep
-// sizes, so that a small file has several zones.
-std::vector<std::uint8_t> rewrite_in_place(FileSystem& file_system, const FoundFile& file, const std::string& path,
-                                           const PenList& pens, RunKind kind, ProgressBar& progress,
-                                           StandardStreams& streams, Interruption& termination,
-                                           std::size_t start_length = 0, SweepSizes sizes = {});
+// Feeds `read_back` the file as rewritten from its start, a piece at a time while it asks for
+// more, before the rewrite lets go of the file, so that nothing after it opens the file again;
+// true when that reading went through. Once the file is done, nothing is a failure of the
+// run: what fails after (removing the journal, reading it back) is told on `streams`, as is
+// a run that goes without a journal. Tests choose small sweep sizes, so that a small file has
+// several zones.
+bool rewrite_in_place(FileSystem& file_system, const FoundFile& file, const std::string& path, const PenList& pens,
+                      RunKind kind, ProgressBar& progress, StandardStreams& streams, Interruption& termination,
+                      const RewrittenReader& read_back = {}, SweepSizes sizes = {});
 
 } // namespace vrlx

@@ -25,6 +25,7 @@ done <<'CASES'
 Highway|libhwy-dev|-DCMAKE_DISABLE_FIND_PACKAGE_hwy=ON
 xxHash|libxxhash-dev|-DCMAKE_FIND_ROOT_PATH=/nonexistent -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
 CLI11|libcli11-dev|-DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON
+zlib|zlib1g-dev|-DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON
 CASES
 
 [ "$failed" -eq 0 ] && echo "each missing library ends the configure with its package's name"

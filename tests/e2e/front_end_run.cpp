@@ -12,7 +12,6 @@
 #include "text_tool/text_tool.h"
 #include "vorlix/in_place.h"
 #include "vorlix/progress_bar.h"
-#include "vorlix/result_check.h"
 #include "vorlix/vorlix_failure.h"
 
 #include <charconv>
@@ -67,8 +66,10 @@ FrontEndRun run_vorlix(FileSystem& file_system, const RewriteCommand& command, I
     ProgressBar progress(streams, clock, Quietness::quiet);
     try {
         const FoundFile file = check_rewritable(file_system, kDataPath);
-        rewrite_in_place(file_system, file, kDataPath, pens, command.kind, progress, streams, termination,
-                         kJudgedLength, command.sizes);
+        // The first piece read back, as a decrypt reads it to judge the result.
+        rewrite_in_place(
+            file_system, file, kDataPath, pens, command.kind, progress, streams, termination,
+            [](std::span<const std::uint8_t>) { return false; }, command.sizes);
         return {0, streams.error};
     } catch (const VorlixFailure& failure) {
         const int status = failure.kind() == FailureKind::interrupted ? kExitInterrupted : 1;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 
 namespace vrlx {
@@ -26,7 +27,7 @@ protected:
         const auto result = run_vorlix(arguments, m_directory.path());
         EXPECT_EQ(result.exit_status, 0) << result.output << result.error;
         EXPECT_TRUE(std::regex_search(result.output, std::regex(R"(\n1\. pens? )"))) << result.output;
-        EXPECT_TRUE(std::regex_search(result.output, std::regex(R"(\nSearched all .* of .* in [0-9.]+ s)")))
+        EXPECT_TRUE(std::regex_search(result.output, std::regex(R"(\nSearched all .* of .* on [0-9]+ threads\.\n)")))
             << result.output;
         return found_pens(result.output);
     }
@@ -158,6 +159,58 @@ TEST_F(VorlixRecover, FindsBothPensOfAPictureAndOfALetterWithACrib)
         ASSERT_EQ(pens.size(), 2u);
         EXPECT_TRUE(decrypted(sample.name, pens, sample.text) == sample.plain);
     }
+}
+
+// A gzip without a stored name says little in its first bytes; its own checksum says all.
+// A PDF of two pens reads as one. Each found, and the pens decrypt it.
+TEST_F(VorlixRecover, FindsFilesWhoseHeadersSayLittle)
+{
+    std::filesystem::copy_file("/usr/share/common-licenses/GPL-3", file("gpl.txt"));
+    ASSERT_EQ(std::system(("gzip -n -9 " + file("gpl.txt").string()).c_str()), 0);
+    const std::string gzip = read_file(file("gpl.txt.gz"));
+    const std::string pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n2 0 obj\n<< /Type /Pages "
+                            "/Kids [3 0 R] /Count 1 >>\nendobj\n3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 "
+                            "612 792] /Contents 4 0 R >>\nendobj\n" +
+                            kRecoverLetter;
+    const struct {
+        const char* name;
+        std::string plain;
+        std::vector<std::string> pens;
+        const char* verdict;
+    } cases[] = {
+        {"ONE.GZ", gzip, {"1234.5"}, "verified by the file's own checksum (gzip)."},
+        {"TWO.GZ", gzip, {"1234.5", "777.25"}, "verified by the file's own checksum (gzip)."},
+        {"CUT.GZ", gzip.substr(0, 3000), {"1234.5"}, "the file's own checksum could not be checked"},
+        {"TWO.PDF", pdf, {"1234.5", "777.25"}, "a judgement of how the result reads"},
+    };
+    for (const auto& sample : cases) {
+        SCOPED_TRACE(sample.name);
+        write_encrypted(m_directory.path(), sample.name, sample.plain, sample.pens, false);
+        const auto result = run_vorlix(
+            {"recover", "--quiet", "--pens", std::to_string(sample.pens.size()), sample.name}, m_directory.path());
+        EXPECT_EQ(result.exit_status, 0) << result.output;
+        EXPECT_NE(result.output.substr(0, result.output.find('\n')).find(sample.verdict), std::string::npos)
+            << result.output;
+        EXPECT_TRUE(decrypted(sample.name, found_pens(result.output), false) == sample.plain);
+    }
+}
+
+// Three pens leave a one-pen search a candidate that fits the file's low bits: no find, and
+// the same report every run, whatever the threads did.
+TEST_F(VorlixRecover, NeverFindsThreePensAndSaysTheSameEveryRun)
+{
+    write_encrypted(m_directory.path(), "X.BIN", read_file("/usr/bin/ls"), {"11.5", "2222.25", "3333.75"}, false);
+    const auto first = run_vorlix({"recover", "--quiet", "X.BIN"}, m_directory.path());
+    EXPECT_EQ(first.exit_status, 3);
+    EXPECT_TRUE(first.output.starts_with(
+        "Not found: more than one pen, or pens whose seeds share their low bits (try --pens 2), or a file that does "
+        "not tell the top bit of its bytes.\n"))
+        << first.output;
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(run_vorlix({"recover", "--quiet", "X.BIN"}, m_directory.path()).output, first.output);
+    const auto pairs = run_vorlix({"recover", "--quiet", "--pens", "2", "X.BIN"}, m_directory.path());
+    EXPECT_EQ(pairs.exit_status, 3);
+    EXPECT_TRUE(pairs.output.starts_with("Not found: ")) << pairs.output;
 }
 
 TEST_F(VorlixRecover, RefusesWhatTwoPensCannotBeFoundFrom)

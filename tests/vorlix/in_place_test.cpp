@@ -55,7 +55,7 @@ TEST(InPlaceProgress, TenPenBarMovesEvenlyZoneByZone)
 
     const FoundFile file = check_rewritable(file_system, "/DATA.BIN");
     rewrite_in_place(file_system, file, "/DATA.BIN", pens, {CipherFormat::binary}, progress, streams, no_interruption(),
-                     0, {.zone = kZone, .stretch = kZone / 2});
+                     {}, {.zone = kZone, .stretch = kZone / 2});
 
     // One draw per zone written, each an eighth of the way further.
     std::vector<int> expected;
@@ -95,8 +95,8 @@ TEST(InPlaceNotes, TellOfARunWithoutAJournalAndOfAFailureAfterTheEnd)
         pens.add(1234.5f);
 
         const FoundFile file = check_rewritable(file_system, data);
-        rewrite_in_place(file_system, file, data, pens, {CipherFormat::binary}, progress, streams, no_interruption(), 0,
-                         {.zone = 1024, .stretch = 512});
+        rewrite_in_place(file_system, file, data, pens, {CipherFormat::binary}, progress, streams, no_interruption(),
+                         {}, {.zone = 1024, .stretch = 512});
 
         EXPECT_EQ(streams.error, item.told);
         EXPECT_NE(file_system.contents(data), original);

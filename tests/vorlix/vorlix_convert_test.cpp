@@ -3,6 +3,7 @@
 // decrypted result, batches that go on after a failure, and the checks made before the pens.
 #include "tests/support/random_bytes.h"
 #include "tests/vorlix/fake_host.h"
+#include "tests/vorlix/format_files.h"
 
 #include <gtest/gtest.h>
 
@@ -152,34 +153,53 @@ TEST(VorlixTextFormat, StandardInputIsCheckedAsItComes)
     EXPECT_EQ(host.files.names_in("/work"), (std::vector<std::string>{"pen"}));
 }
 
-TEST(VorlixResultJudge, AResultThatLooksLikeNoiseIsToldOrWithCheckRefused)
+TEST(VorlixResultJudge, AResultThatLooksWrongIsToldOrWithCheckRefused)
 {
-    const std::string hint = "vorlix: letter.vrx: the result does not look like text or a known file type: a wrong "
-                             "pen, or the other format?\n";
-    const Bytes picture = [] {
-        Bytes bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        const auto rest = testing::random_bytes<Bytes>(500, 4);
-        bytes.insert(bytes.end(), rest.begin(), rest.end());
-        return bytes;
-    }();
+    const std::string noise = "vorlix: letter.vrx: the result does not look like text or a known file type, as with "
+                              "a wrong pen or the other format (a judgement of how the result reads: the file "
+                              "carries no checksum of its own)\n";
+    const std::string judged_right = "vorlix: letter.vrx: reads right, clearly better than with any pen near those "
+                                     "given (a judgement of how the result reads: the file carries no checksum of "
+                                     "its own)\n";
+    const Bytes picture = testing::png_file(testing::random_bytes<Bytes>(500, 4));
     const Bytes text_format = legacy_text(bytes_of(kLetter), {"5"}, TextMode::encrypt);
     const struct {
         Bytes cipher;
         std::vector<std::string> extra;
         const char* pen;
         int status;
-        bool told;
+        std::string told;
         const char* why;
     } cases[] = {
-        {legacy_binary(bytes_of(kLetter), {"5"}), {}, "5", 0, false, "the right pen"},
-        {legacy_binary(bytes_of(kLetter), {"5"}), {}, "4321", 0, true, "a wrong pen is told, and the result kept"},
-        {legacy_binary(bytes_of(kLetter), {"5"}), {"--check"}, "4321", 1, true, "with --check, no file"},
-        {text_format, {"--text"}, "5", 0, false, "the text format with its pen"},
-        {text_format, {"--text"}, "4321", 0, true, "the text format with a wrong pen"},
-        {text_format, {}, "5", 0, true, "the text format read as the binary one"},
-        {legacy_binary(picture, {"5"}), {"--check"}, "5", 0, false, "a known file type"},
-        {legacy_binary(testing::random_bytes<Bytes>(500, 5), {"5"}), {}, "5", 0, true, "random data is noise too"},
-        {legacy_binary(bytes_of("Hi"), {"5"}), {"--check"}, "4321", 0, false, "too short to tell"},
+        {legacy_binary(bytes_of(kLetter), {"5"}), {}, "5", 0, "", "the right pen"},
+        {legacy_binary(bytes_of(kLetter), {"5"}), {"--check"}, "5", 0, judged_right, "with --check, how it was judged"},
+        {legacy_binary(bytes_of(kLetter), {"5"}), {"--check", "--quiet"}, "5", 0, "", "--quiet keeps that to itself"},
+        {legacy_binary(bytes_of(kLetter), {"5"}), {}, "4321", 0, noise, "a wrong pen is told, and the result kept"},
+        {legacy_binary(bytes_of(kLetter), {"5"}), {"--check"}, "4321", 1, noise, "with --check, no file"},
+        {legacy_binary(bytes_of(kLetter), {"5"}),
+         {"--check"},
+         "4",
+         1,
+         "vorlix: letter.vrx: the result reads better with pen 5, a near twin of the pen given that differs from it in "
+         "its top bits only, as with a mistyped pen (a judgement of how the result reads: the file carries no "
+         "checksum of its own)\n",
+         "a near twin of the right pen is named"},
+        {text_format, {"--text"}, "5", 0, "", "the text format with its pen"},
+        {text_format, {"--text"}, "4321", 0, noise, "the text format with a wrong pen"},
+        {text_format, {}, "5", 0, noise, "the text format read as the binary one"},
+        {legacy_binary(picture, {"5"}),
+         {"--check"},
+         "5",
+         0,
+         "vorlix: letter.vrx: verified by the file's own checksum (PNG)\n",
+         "a file type with a checksum"},
+        {legacy_binary(testing::random_bytes<Bytes>(500, 5), {"5"}), {}, "5", 0, noise, "random data is noise too"},
+        {legacy_binary(bytes_of("Hi"), {"5"}),
+         {"--check"},
+         "4321",
+         0,
+         "vorlix: letter.vrx: too short to tell whether the pens are right\n",
+         "too short to tell"},
     };
     for (const auto& run : cases) {
         SCOPED_TRACE(run.why);
@@ -189,9 +209,30 @@ TEST(VorlixResultJudge, AResultThatLooksLikeNoiseIsToldOrWithCheckRefused)
         std::vector<std::string> arguments{"decrypt", "--pen-file", "pen", "letter.vrx", "-o", "out"};
         arguments.insert(arguments.end(), run.extra.begin(), run.extra.end());
         EXPECT_EQ(host.run(arguments), run.status);
-        EXPECT_EQ(host.streams.error, run.told ? hint : "");
+        EXPECT_EQ(host.streams.error, run.told);
         EXPECT_EQ(host.files.exists("out"), run.status == 0);
     }
+}
+
+// A whole-file checksum is only known at the end: with --check a new file is not kept, and
+// standard output, which cannot be taken back, is told so.
+TEST(VorlixResultJudge, AFailedChecksumKeepsNoFileAndSaysWhatWentOut)
+{
+    Bytes picture = testing::png_file(testing::random_bytes<Bytes>(3000, 6));
+    picture[2000] ^= 1;
+    FakeHost host;
+    host.files.add_file("picture.vrx", legacy_binary(picture, {"5"}));
+    host.files.add_file("pen", bytes_of("5\n"));
+    EXPECT_EQ(host.run({"decrypt", "--check", "--pen-file", "pen", "picture.vrx", "-o", "out"}), 1);
+    EXPECT_FALSE(host.files.exists("out"));
+    EXPECT_NE(host.streams.error.find("the result fails the file's own checksum (PNG: the CRC of chunk 2 (IDAT) does "
+                                      "not match)"),
+              std::string::npos)
+        << host.streams.error;
+    host.streams = {};
+    EXPECT_EQ(host.run({"decrypt", "--check", "--pen-file", "pen", "picture.vrx"}), 1);
+    EXPECT_EQ(host.streams.output.size(), picture.size());
+    EXPECT_TRUE(host.streams.error.ends_with("It was written out all the same, as it came.\n")) << host.streams.error;
 }
 
 TEST(VorlixResultJudge, InPlaceTheRewrittenFileIsJudgedAfterTheRewrite)

@@ -9,11 +9,15 @@
 namespace vrlx {
 namespace {
 
+const std::string kLetter = "Dear Martha, thank you for your letter of last week. We arrived safely and the "
+                            "house is just as we left it, the garden a little wilder.\n";
+
+// Each plain text reads as a letter, clear of its near twins.
 std::vector<RecoveredCandidate> ranked(std::initializer_list<std::pair<std::uint32_t, double>> seeds_and_bits)
 {
     std::vector<RecoveredCandidate> candidates;
     for (const auto& [seed, bits] : seeds_and_bits)
-        candidates.push_back({.seed = seed, .bits = bits});
+        candidates.push_back({.seed = seed, .bits = bits, .kind = "text", .plain = {kLetter.begin(), kLetter.end()}});
     return candidates;
 }
 
@@ -36,11 +40,45 @@ TEST(Verdict, FindsOnlyACandidateClearOfChanceAndOfTheNext)
     };
     for (const auto& sample : cases) {
         SCOPED_TRACE(sample.why);
-        const Verdict verdict = judge(sample.candidates, 24.0, CipherFormat::binary, noise, evidence, "last");
+        const Verdict verdict =
+            judge(sample.candidates, 24.0, CipherFormat::binary, noise, evidence, {.last = "last", .twins = "twins"});
         EXPECT_EQ(verdict.found, sample.found);
         EXPECT_DOUBLE_EQ(verdict.margin, sample.margin);
         EXPECT_EQ(verdict.reason, sample.found ? "" : "last");
     }
+}
+
+TEST(Verdict, AChecksumOutweighsTheMarginAndTiesAreSaid)
+{
+    const TextEvidence evidence;
+    const std::vector<std::uint8_t> noise(4000, 0x9C);
+    const VerdictReasons reasons{.last = "last", .twins = "twins"};
+    auto verified = ranked({{1, 30}, {2, 30}});
+    verified.front().checksum = ChecksumState::verified;
+    const Verdict by_checksum = judge(verified, 24.0, CipherFormat::binary, noise, evidence, reasons);
+    EXPECT_TRUE(by_checksum.found);
+    EXPECT_TRUE(by_checksum.verified);
+    const Verdict tied =
+        judge(ranked({{1, 200}, {2, 200}, {3, 199.5}, {4, 30}}), 24.0, CipherFormat::binary, noise, evidence, reasons);
+    EXPECT_FALSE(tied.found);
+    EXPECT_EQ(tied.tied, 3u);
+    EXPECT_EQ(tied.reason, "3 candidates fit equally well, listed below; the file does not tell them apart");
+}
+
+// A one-pen candidate of a file of several pens can fit well, yet its own near twins read
+// as well as it does: no find.
+TEST(Verdict, ACandidateNoClearerThanItsNearTwinsIsNoFind)
+{
+    const TextEvidence evidence;
+    const std::vector<std::uint8_t> noise(4000, 0x9C);
+    auto candidates = ranked({{1, 300}, {2, 30}});
+    // A run of zeros: its near twins turn it into runs of other bytes, which read as well.
+    candidates.front().plain.assign(2000, 0);
+    candidates.front().kind = "data";
+    const Verdict verdict =
+        judge(candidates, 24.0, CipherFormat::binary, noise, evidence, {.last = "last", .twins = "twins"});
+    EXPECT_FALSE(verdict.found);
+    EXPECT_EQ(verdict.reason, "twins");
 }
 
 TEST(Verdict, FoldsTheTopBitTwinIntoTheCandidateAboveIt)
