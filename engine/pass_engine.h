@@ -21,6 +21,7 @@ class DataFile;
 class Interruption;
 class Journal;
 class StretchTransform;
+class SweepStageObserver;
 
 // Both multiples of 512, the stretch no larger than the zone, the zone no larger than
 // kLargestZone. Measured on a warm 1 GiB file against an in-place copy (bench/sweep_bench.sh):
@@ -111,6 +112,8 @@ public:
     // Counts everything before `position` as done, for an unjournalled sweep that goes on
     // where an earlier one stopped; `key_index` is that of the byte at `position`.
     void skip_to(std::uint64_t position, std::uint64_t key_index);
+    // Tells `observer` of every step of every stage of the sweeps to come, for tests.
+    void observe_stages(SweepStageObserver& observer) { m_stages = &observer; }
 
     // Every pass over the file, or over what is left of it, all at once.
     SweepEnd run_passes(StretchTransform& transform, SweepProgress& progress);
@@ -138,6 +141,7 @@ private:
     // zone before the file's start.
     std::vector<std::uint64_t> m_start_digests;
     std::optional<ResumePoint> m_resumed; // checked, to be finished
+    SweepStageObserver* m_stages = nullptr;
 };
 
 } // namespace vrlx
