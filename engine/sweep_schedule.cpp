@@ -10,6 +10,10 @@
 
 namespace vrlx {
 
+// O2 closes no circle only so: P(k + 1) waits for W(k + 1 - kZonesKept), which must come
+// before D(k - K), which R(k) waits for.
+static_assert(kZonesKept > kWindow);
+
 SweepSchedule::SweepSchedule(std::uint64_t zones, SweepStageObserver* observer)
     : m_zones(zones)
     , m_observer(observer)
