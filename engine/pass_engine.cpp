@@ -17,7 +17,6 @@
 #include "engine/sweep_schedule.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <functional>
 
@@ -28,59 +27,6 @@ namespace {
 // Helpers of the thread that prepares: three threads then share a zone's reads, sums, ciphers
 // and digests, each several gigabytes a second, which keeps the preparing ahead of the disk.
 constexpr unsigned kHelpers = 2;
-
-// The piece of `scratch` that stretch `number` of a zone of `size` bytes fills.
-std::span<std::uint8_t> stretch_of(StretchBuffer& scratch, std::uint64_t size, std::size_t stretch, std::size_t number)
-{
-    return scratch.first(static_cast<std::size_t>(std::min<std::uint64_t>(stretch, size - number * stretch)));
-}
-
-std::size_t stretches_in(std::uint64_t size, std::size_t stretch)
-{
-    return static_cast<std::size_t>((size + stretch - 1) / stretch);
-}
-
-// The zone digest of `size` bytes at `position` as the file holds them, a stretch at a time.
-std::uint64_t digest_in_file(DataFile& file, std::size_t stretch, std::uint64_t position, std::uint64_t size,
-                             StretchBuffer& scratch)
-{
-    std::vector<std::uint64_t> digests(stretches_in(size, stretch));
-    for (std::size_t number = 0; number < digests.size(); ++number) {
-        const auto bytes = stretch_of(scratch, size, stretch, number);
-        file.read_existing(position + number * stretch, bytes);
-        digests[number] = digest_of(bytes);
-    }
-    return zone_digest_of(digests);
-}
-
-// Reads a zone of a stopped run's window a stretch at a time and finishes it in `scratch`: a
-// sector whose checksum is still the old one is transformed, any other was rewritten before
-// the stop and keeps its bytes (only its key values are counted, by transforming a copy).
-// Each stretch so finished goes to done(number, position, bytes, digest); the key index after
-// the zone is left in zone.key_after.
-template <class Done>
-void finish_window_zone(DataFile& file, std::size_t stretch, SweepZone& zone, StretchTransform& transform,
-                        StretchBuffer& scratch, Done done)
-{
-    std::uint64_t key_index = zone.key_index;
-    std::array<std::uint8_t, kSectorSize> copy;
-    for (std::size_t number = 0; number < stretches_in(zone.size, stretch); ++number) {
-        const std::uint64_t position = zone.position + number * stretch;
-        const auto bytes = stretch_of(scratch, zone.size, stretch, number);
-        file.read_existing(position, bytes);
-        for (std::size_t begin = 0; begin < bytes.size(); begin += kSectorSize) {
-            const auto sector = bytes.subspan(begin, std::min(kSectorSize, bytes.size() - begin));
-            const auto scratch_sector = std::span(copy).first(sector.size());
-            std::copy(sector.begin(), sector.end(), scratch_sector.begin());
-            const std::uint64_t after = transform.transform(scratch_sector, key_index);
-            if (digest_of(sector) == zone.old_sums[(number * stretch + begin) / kSectorSize])
-                std::copy(scratch_sector.begin(), scratch_sector.end(), sector.begin());
-            key_index = after;
-        }
-        done(number, position, bytes, digest_of(bytes));
-    }
-    zone.key_after = key_index;
-}
 
 } // namespace
 
@@ -400,53 +346,6 @@ SweepSizes threaded_sweep_sizes()
     return {.zone = kLargestZone, .threaded = true, .least_zones = 16};
 }
 
-bool rewritten_past(DataFile& file, const JournalRecord& latest, std::size_t stretch)
-{
-    const std::uint64_t position = latest.position + latest.zone_size;
-    if (position >= latest.length)
-        return false;
-    const std::uint64_t size = std::min(latest.zone_size, latest.length - position);
-    StretchBuffer scratch(stretch);
-    std::vector<std::uint64_t> sums(sectors_in(size));
-    for (std::size_t number = 0; number < stretches_in(size, stretch); ++number) {
-        const auto bytes = stretch_of(scratch, size, stretch, number);
-        file.read_existing(position + number * stretch, bytes);
-        sector_sums(bytes, std::span(sums).subspan(number * stretch / kSectorSize, sectors_in(bytes.size())));
-    }
-    return untouched_digest_of(sums) != latest.next_digest;
-}
-
-std::optional<ResumePoint> ResumePoint::find(DataFile& file, const std::vector<JournalRecord>& window, SweepSizes sizes,
-                                             StretchTransform& transform)
-{
-    ResumePoint point;
-    StretchBuffer scratch(sizes.stretch);
-    const JournalRecord& latest = window.back();
-    // The zone before the window was durable before the latest record was written.
-    if (latest.position >= kWindow * sizes.zone &&
-        digest_in_file(file, sizes.stretch, latest.position - kWindow * sizes.zone, sizes.zone, scratch) !=
-            latest.previous_digest)
-        return std::nullopt;
-    for (const JournalRecord& found : window) {
-        SweepZone zone;
-        zone.position = found.position;
-        zone.size = zone_length(found);
-        zone.key_index = found.key_index;
-        if (!point.m_zones.empty() && point.m_zones.back().key_after != zone.key_index)
-            return std::nullopt;
-        zone.old_sums = found.old_sums;
-        finish_window_zone(file, sizes.stretch, zone, transform, scratch,
-                           [&](std::size_t, std::uint64_t, std::span<const std::uint8_t>, std::uint64_t digest) {
-                               zone.stretch_digests.push_back(digest);
-                           });
-        if (zone_digest_of(zone.stretch_digests) != found.zone_digest)
-            return std::nullopt;
-        zone.digest = found.zone_digest;
-        point.m_zones.push_back(std::move(zone));
-    }
-    return point;
-}
-
 PassEngine::PassEngine(DataFile& file, SweepSizes sizes) : m_file(file), m_sizes(sizes), m_start_digests(kWindow, 0)
 {
     assert(sizes.zone % kSectorSize == 0 && sizes.zone > 0 && sizes.zone <= kLargestZone);
@@ -466,7 +365,7 @@ PassEngine::PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, Resum
                        Interruption& interruption)
     : PassEngine(file, sizes, journal, journal.latest(), interruption)
 {
-    const std::vector<SweepZone>& zones = resume.m_zones;
+    const std::vector<SweepZone>& zones = resume.zones();
     std::transform(zones.begin(), zones.end(), m_start_digests.end() - static_cast<std::ptrdiff_t>(zones.size()),
                    [](const SweepZone& zone) { return zone.digest; });
     skip_to(zones.front().position, zones.front().key_index);
@@ -490,21 +389,11 @@ void PassEngine::write_stretch(std::uint64_t position, std::span<const std::uint
 
 void PassEngine::finish_resumed(StretchTransform& transform)
 {
-    StretchBuffer scratch(m_sizes.stretch);
-    for (SweepZone& zone : m_resumed->m_zones) {
-        if (m_file.length() < zone.position + zone.size)
-            throw RunTimeFailure(kFailurePermissionDenied);
-        finish_window_zone(
-            m_file, m_sizes.stretch, zone, transform, scratch,
-            [&](std::size_t number, std::uint64_t position, std::span<const std::uint8_t> bytes, std::uint64_t digest) {
-                // As it was checked, or the file changed behind the lock.
-                if (digest != zone.stretch_digests[number])
-                    throw RunTimeFailure(kFailurePermissionDenied);
-                write_stretch(position, bytes);
-            });
-    }
+    m_resumed->finish(
+        m_file, m_sizes.stretch, transform,
+        [&](std::uint64_t position, std::span<const std::uint8_t> bytes) { write_stretch(position, bytes); });
     m_file.synchronise();
-    const SweepZone& last = m_resumed->m_zones.back();
+    const SweepZone& last = m_resumed->zones().back();
     skip_to(last.position + last.size, last.key_after);
     m_resumed.reset();
 }
