@@ -36,20 +36,35 @@
 //        run fails, 70), each handed to storage at once;
 //   D(k) durable: "fdatasync(data)" after W(k) returned (one call may cover several zones).
 //
-// The only orders kept, and all the sweep ever waits for:
-//   - R(k) after P(k), the sector sums of P(k + 1) and D(k - K): a record is written only
-//     once the zone K before its own is durable, and says what the next zone is (P(k + 1)
-//     waits only for W(k - 3), which D(k - K) comes after, so this adds no wait that could
-//     close a circle);
-//   - W(k) after R(k): no zone is written before its record is durable;
-//   - P(k) after W(k - 4): what P keeps of a zone is kept for four zones, so that a record
-//     can be ready, and its journal synchronisation done, while the zones before it are
-//     still being written (a synchronisation waits for the disk to store what is in flight).
-// Threaded (the tools), each step has a thread: the preparer with two helpers that share a
-// zone's stretches (for the text cipher a first count of each stretch's key-drawing bytes gives
-// each its key index, so stretches are transformed apart), the journal writer, the data writer
-// and the flusher; the disk stores one zone while the next ones are written and another is
-// prepared. On one thread (the tests, and any file of one zone) the same steps come in one
+// The only orders kept, and all the sweep ever waits for (each wait in the code cites its
+// number; each step takes the zones one at a time, in order):
+//   O1: R(k) after P(k);
+//   O2: R(k) after the sector sums of P(k + 1): a record says what the next zone is (P(k + 1)
+//       waits only for W(k + 1 - kZonesKept), which D(k - K) comes after since kZonesKept > K,
+//       so this adds no wait that could close a circle);
+//   O3: R(k) after D(k - K): a record is written only once the zone K before its own is
+//       durable;
+//   O4: W(k) after R(k): no zone is written before its record is durable;
+//   O5: D(k) after W(k) returned;
+//   O6: P(k) after W(k - kZonesKept), kZonesKept = 4: what P keeps of a zone is kept for four
+//       zones, so that a record can be ready, and its journal synchronisation done, while the
+//       zones before it are still being written (a synchronisation waits for the disk to store
+//       what is in flight).
+// Threaded (the tools), a run has these threads and no others:
+//   - the caller's: it opens, checks and resumes, starts the others, shows the progress and
+//     waits for the others to end (PassEngine::Sweep::run_threaded);
+//   - the preparer, P (run_preparer), with kHelpers = 2 helpers that share a zone's stretches
+//     (engine/sweep_helpers.h; for the text cipher a first count of each stretch's key-drawing
+//     bytes gives each its key index, so stretches are transformed apart);
+//   - the journal writer, R (run_journal_writer), which also looks at a request to stop;
+//   - the data writer, W (run_data_writer);
+//   - the flusher, D (run_flusher);
+//   - the key-table builder (ciphers/run_table.h), started before the first zone is read when
+//     the run is long enough to pay for a table, which fills it in four parts, three on
+//     threads of their own (ciphers/period_table.h); a stretch that needs it waits for it.
+// Every wait of the four stages is in engine/sweep_schedule.h; the disk stores one zone while
+// the next ones are written and another is prepared. With the sweep on one thread (the tests,
+// and any file of one zone: no helpers nor stage threads then) the same steps come in one
 // fixed order: P(0), then for each k: P(k + 1) if there is a zone k + 1; D(up to k - 1) if
 // zone k - K is not yet durable; R(k); W(k).
 //

@@ -1,10 +1,9 @@
 // The sweep in stages: prepare a zone (read it, take its old sector sums, transform it for
 // every pass, digest it as rewritten), record it, write it (read and transformed again, each
 // stretch checked against its digest), make it durable. On one thread the stages come in one
-// fixed order; threaded, each stage has a thread of its own and a stage waits only for what the
-// crash argument needs: a record for its zone and the next to be prepared and for the zone
-// kWindow before its own to be durable, a write for its zone's record to be durable, and the
-// preparing of a zone for the one kZonesKept before it to be written.
+// fixed order; threaded, each stage has a thread of its own (run_preparer, run_journal_writer,
+// run_data_writer, run_flusher) and waits, through a SweepSchedule, only for the orders the
+// crash argument needs (O1 to O6 in engine/file_rewrite.h).
 #include "engine/pass_engine.h"
 
 #include "ciphers/stretch_transform.h"
@@ -15,16 +14,11 @@
 #include "engine/journal.h"
 #include "engine/stretch_buffer.h"
 #include "engine/sweep_helpers.h"
+#include "engine/sweep_schedule.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
-#include <condition_variable>
-#include <exception>
 #include <functional>
-#include <mutex>
-#include <stdexcept>
-#include <thread>
 
 namespace vrlx {
 
@@ -33,64 +27,6 @@ namespace {
 // Helpers of the thread that prepares: three threads then share a zone's reads, sums, ciphers
 // and digests, each several gigabytes a second, which keeps the preparing ahead of the disk.
 constexpr unsigned kHelpers = 2;
-// Zones whose sums and digests a threaded sweep keeps, from a zone's preparing to its write: a
-// few mebibytes each, since a zone's bytes are not kept (its write reads them again from the
-// host's cache). With four, a record and its journal synchronisation, which waits for the disk
-// to store what is in flight, are done while the zones before it are still being written.
-constexpr std::size_t kZonesKept = 4;
-
-// The piece of `scratch` that stretch `number` of a zone of `size` bytes fills.
-std::span<std::uint8_t> stretch_of(StretchBuffer& scratch, std::uint64_t size, std::size_t stretch, std::size_t number)
-{
-    return scratch.first(static_cast<std::size_t>(std::min<std::uint64_t>(stretch, size - number * stretch)));
-}
-
-std::size_t stretches_in(std::uint64_t size, std::size_t stretch)
-{
-    return static_cast<std::size_t>((size + stretch - 1) / stretch);
-}
-
-// The zone digest of `size` bytes at `position` as the file holds them, a stretch at a time.
-std::uint64_t digest_in_file(DataFile& file, std::size_t stretch, std::uint64_t position, std::uint64_t size,
-                             StretchBuffer& scratch)
-{
-    std::vector<std::uint64_t> digests(stretches_in(size, stretch));
-    for (std::size_t number = 0; number < digests.size(); ++number) {
-        const auto bytes = stretch_of(scratch, size, stretch, number);
-        file.read_existing(position + number * stretch, bytes);
-        digests[number] = digest_of(bytes);
-    }
-    return zone_digest_of(digests);
-}
-
-// Reads a zone of a stopped run's window a stretch at a time and finishes it in `scratch`: a
-// sector whose checksum is still the old one is transformed, any other was rewritten before
-// the stop and keeps its bytes (only its key values are counted, by transforming a copy).
-// Each stretch so finished goes to done(number, position, bytes, digest); the key index after
-// the zone is left in zone.key_after.
-template <class Done>
-void finish_window_zone(DataFile& file, std::size_t stretch, SweepZone& zone, StretchTransform& transform,
-                        StretchBuffer& scratch, Done done)
-{
-    std::uint64_t key_index = zone.key_index;
-    std::array<std::uint8_t, kSectorSize> copy;
-    for (std::size_t number = 0; number < stretches_in(zone.size, stretch); ++number) {
-        const std::uint64_t position = zone.position + number * stretch;
-        const auto bytes = stretch_of(scratch, zone.size, stretch, number);
-        file.read_existing(position, bytes);
-        for (std::size_t begin = 0; begin < bytes.size(); begin += kSectorSize) {
-            const auto sector = bytes.subspan(begin, std::min(kSectorSize, bytes.size() - begin));
-            const auto scratch_sector = std::span(copy).first(sector.size());
-            std::copy(sector.begin(), sector.end(), scratch_sector.begin());
-            const std::uint64_t after = transform.transform(scratch_sector, key_index);
-            if (digest_of(sector) == zone.old_sums[(number * stretch + begin) / kSectorSize])
-                std::copy(scratch_sector.begin(), scratch_sector.end(), sector.begin());
-            key_index = after;
-        }
-        done(number, position, bytes, digest_of(bytes));
-    }
-    zone.key_after = key_index;
-}
 
 } // namespace
 
@@ -141,8 +77,20 @@ private:
     }
     SweepEnd finish(std::uint64_t zones_done);
 
+    // Tells an observer of the stages, on one thread; threaded, the schedule tells it.
+    void reached(SweepStage stage, std::uint64_t zones)
+    {
+        if (m_engine.m_stages != nullptr)
+            m_engine.m_stages->reached(stage, zones);
+    }
+
     SweepEnd run_in_order();
     SweepEnd run_threaded();
+    // The threads of a threaded sweep, one a stage.
+    void run_preparer(SweepSchedule& schedule);
+    void run_journal_writer(SweepSchedule& schedule);
+    void run_data_writer(SweepSchedule& schedule);
+    void run_flusher(SweepSchedule& schedule);
 
     PassEngine& m_engine;
     StretchTransform& m_transform;
@@ -297,20 +245,29 @@ SweepEnd PassEngine::Sweep::run_in_order()
     const auto make_durable = [&] {
         synchronise();
         durable = written;
+        reached(SweepStage::durable, durable);
+    };
+    const auto prepared = [&](std::uint64_t index) {
+        prepare(index);
+        reached(SweepStage::summed, index + 1);
+        reached(SweepStage::prepared, index + 1);
     };
     if (m_zones_left > 0)
-        prepare(0);
+        prepared(0);
     for (std::uint64_t index = 0; index < m_zones_left; ++index) {
-        // Its record holds what the next zone is before any of this one is written.
+        // O2: its record holds what the next zone is before any of this one is written.
         if (index + 1 < m_zones_left)
-            prepare(index + 1);
+            prepared(index + 1);
+        // O3.
         if (journalled() && durable + kWindow <= index)
             make_durable();
         if (stop_requested(index))
             break;
         record(index);
+        reached(SweepStage::recorded, index + 1);
         write(index);
         ++written;
+        reached(SweepStage::written, written);
         m_progress.bytes_done(end_of(written));
     }
     if (durable < written)
@@ -320,149 +277,59 @@ SweepEnd PassEngine::Sweep::run_in_order()
 
 SweepEnd PassEngine::Sweep::run_threaded()
 {
-    // Outlives the stage threads, which are joined before it ends.
+    // Outlives the stage threads, which the schedule joins before it ends.
     const BlockFile::Sharing sharing = m_engine.m_file.shared();
-    std::mutex lock;
-    std::condition_variable changed;
-    std::uint64_t prepared = 0;
-    std::uint64_t summed = 0; // zones whose digest as they were is known
-    std::uint64_t recorded = 0;
-    std::uint64_t written = 0;
-    std::uint64_t durable = 0;
-    std::uint64_t record_limit = m_zones_left; // lowered by a request to stop
-    bool writing_over = false;
-    bool durable_over = false;
-    std::exception_ptr failure;
-
-    // Runs `stage` on a thread of its own; a failure stops every stage.
-    std::vector<std::thread> threads;
-    const auto start = [&](auto stage) {
-        threads.emplace_back([&, stage] {
-            try {
-                stage();
-            } catch (...) {
-                const std::lock_guard held(lock);
-                if (!failure)
-                    failure = std::current_exception();
-            }
-            changed.notify_all();
-        });
-    };
-    // Waits until `ready`; false when a stage has failed.
-    const auto wait_for = [&](std::unique_lock<std::mutex>& held, auto ready) {
-        changed.wait(held, [&] { return failure || ready(); });
-        return !failure;
-    };
-    const auto advance = [&](std::uint64_t& counter, std::uint64_t value) {
-        {
-            const std::lock_guard held(lock);
-            counter = value;
-        }
-        changed.notify_all();
-    };
-
-    // Whatever ends this thread's part early (a thread that cannot start, a failing progress
-    // report) stops the stages and waits for them before it goes on.
-    struct Joiner {
-        std::vector<std::thread>& threads;
-        std::function<void()> stop;
-        ~Joiner()
-        {
-            if (std::uncaught_exceptions() > 0)
-                stop();
-            for (auto& thread : threads) {
-                if (thread.joinable())
-                    thread.join();
-            }
-        }
-    } joiner{threads, [&] {
-                 {
-                     const std::lock_guard held(lock);
-                     // Never raised: the exception already on its way is what the caller sees.
-                     if (!failure)
-                         failure = std::make_exception_ptr(std::runtime_error("sweep abandoned"));
-                 }
-                 changed.notify_all();
-             }};
-
-    start([&] {
-        for (std::uint64_t index = 0; index < m_zones_left; ++index) {
-            {
-                std::unique_lock held(lock);
-                if (!wait_for(held, [&] { return written + kZonesKept > index || record_limit <= index; }) ||
-                    index >= record_limit)
-                    return;
-            }
-            prepare(index, [&](std::uint64_t ready) { advance(summed, ready + 1); });
-            advance(prepared, index + 1);
-        }
-    });
-    start([&] {
-        for (std::uint64_t index = 0; index < m_zones_left; ++index) {
-            {
-                std::unique_lock held(lock);
-                const std::uint64_t next = std::min(index + 2, m_zones_left);
-                if (!wait_for(held, [&] { return prepared > index && summed >= next && durable + kWindow > index; }))
-                    return;
-            }
-            if (stop_requested(index)) {
-                advance(record_limit, index);
-                return;
-            }
-            record(index);
-            advance(recorded, index + 1);
-        }
-    });
-    start([&] {
-        for (std::uint64_t index = 0; index < m_zones_left; ++index) {
-            {
-                std::unique_lock held(lock);
-                if (!wait_for(held, [&] { return recorded > index || record_limit <= index; }) || index >= record_limit)
-                    break;
-            }
-            write(index);
-            advance(written, index + 1);
-        }
-        const std::lock_guard held(lock);
-        writing_over = true;
-    });
-    start([&] {
-        for (;;) {
-            std::uint64_t target = 0;
-            {
-                std::unique_lock held(lock);
-                if (!wait_for(held, [&] { return written > durable || writing_over; }))
-                    return;
-                if (written == durable) {
-                    durable_over = true;
-                    return;
-                }
-                target = written;
-            }
-            synchronise();
-            advance(durable, target);
-        }
-    });
-
-    std::uint64_t shown = 0;
-    {
-        std::unique_lock held(lock);
-        for (;;) {
-            changed.wait(held, [&] { return failure || durable_over || written > shown; });
-            if (failure || durable_over)
-                break;
-            shown = written;
-            held.unlock();
-            m_progress.bytes_done(end_of(shown));
-            held.lock();
-        }
-    }
-    for (auto& thread : threads)
-        thread.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    SweepSchedule schedule(m_zones_left, m_engine.m_stages);
+    schedule.start([&] { run_preparer(schedule); });
+    schedule.start([&] { run_journal_writer(schedule); });
+    schedule.start([&] { run_data_writer(schedule); });
+    schedule.start([&] { run_flusher(schedule); });
+    const std::uint64_t written = schedule.follow([&](std::uint64_t shown) { m_progress.bytes_done(end_of(shown)); });
     m_progress.bytes_done(end_of(written));
     return finish(written);
+}
+
+void PassEngine::Sweep::run_preparer(SweepSchedule& schedule)
+{
+    for (std::uint64_t index = 0; index < m_zones_left; ++index) {
+        if (!schedule.wait_to_prepare(index)) // O6
+            return;
+        prepare(index, [&](std::uint64_t ready) { schedule.reached(SweepStage::summed, ready + 1); });
+        schedule.reached(SweepStage::prepared, index + 1);
+    }
+}
+
+void PassEngine::Sweep::run_journal_writer(SweepSchedule& schedule)
+{
+    for (std::uint64_t index = 0; index < m_zones_left; ++index) {
+        if (!schedule.wait_to_record(index)) // O1, O2, O3
+            return;
+        if (stop_requested(index)) {
+            schedule.stop_recording_at(index);
+            return;
+        }
+        record(index);
+        schedule.reached(SweepStage::recorded, index + 1);
+    }
+}
+
+void PassEngine::Sweep::run_data_writer(SweepSchedule& schedule)
+{
+    for (std::uint64_t index = 0; index < m_zones_left; ++index) {
+        if (!schedule.wait_to_write(index)) // O4
+            break;
+        write(index);
+        schedule.reached(SweepStage::written, index + 1);
+    }
+    schedule.writing_over();
+}
+
+void PassEngine::Sweep::run_flusher(SweepSchedule& schedule)
+{
+    while (const std::optional<std::uint64_t> written = schedule.wait_to_flush()) { // O5
+        synchronise();
+        schedule.reached(SweepStage::durable, *written);
+    }
 }
 
 std::size_t SweepSizes::zone_for(std::uint64_t length) const
@@ -477,53 +344,6 @@ std::size_t SweepSizes::zone_for(std::uint64_t length) const
 SweepSizes threaded_sweep_sizes()
 {
     return {.zone = kLargestZone, .threaded = true, .least_zones = 16};
-}
-
-bool rewritten_past(DataFile& file, const JournalRecord& latest, std::size_t stretch)
-{
-    const std::uint64_t position = latest.position + latest.zone_size;
-    if (position >= latest.length)
-        return false;
-    const std::uint64_t size = std::min(latest.zone_size, latest.length - position);
-    StretchBuffer scratch(stretch);
-    std::vector<std::uint64_t> sums(sectors_in(size));
-    for (std::size_t number = 0; number < stretches_in(size, stretch); ++number) {
-        const auto bytes = stretch_of(scratch, size, stretch, number);
-        file.read_existing(position + number * stretch, bytes);
-        sector_sums(bytes, std::span(sums).subspan(number * stretch / kSectorSize, sectors_in(bytes.size())));
-    }
-    return untouched_digest_of(sums) != latest.next_digest;
-}
-
-std::optional<ResumePoint> ResumePoint::find(DataFile& file, const std::vector<JournalRecord>& window, SweepSizes sizes,
-                                             StretchTransform& transform)
-{
-    ResumePoint point;
-    StretchBuffer scratch(sizes.stretch);
-    const JournalRecord& latest = window.back();
-    // The zone before the window was durable before the latest record was written.
-    if (latest.position >= kWindow * sizes.zone &&
-        digest_in_file(file, sizes.stretch, latest.position - kWindow * sizes.zone, sizes.zone, scratch) !=
-            latest.previous_digest)
-        return std::nullopt;
-    for (const JournalRecord& found : window) {
-        SweepZone zone;
-        zone.position = found.position;
-        zone.size = zone_length(found);
-        zone.key_index = found.key_index;
-        if (!point.m_zones.empty() && point.m_zones.back().key_after != zone.key_index)
-            return std::nullopt;
-        zone.old_sums = found.old_sums;
-        finish_window_zone(file, sizes.stretch, zone, transform, scratch,
-                           [&](std::size_t, std::uint64_t, std::span<const std::uint8_t>, std::uint64_t digest) {
-                               zone.stretch_digests.push_back(digest);
-                           });
-        if (zone_digest_of(zone.stretch_digests) != found.zone_digest)
-            return std::nullopt;
-        zone.digest = found.zone_digest;
-        point.m_zones.push_back(std::move(zone));
-    }
-    return point;
 }
 
 PassEngine::PassEngine(DataFile& file, SweepSizes sizes) : m_file(file), m_sizes(sizes), m_start_digests(kWindow, 0)
@@ -545,7 +365,7 @@ PassEngine::PassEngine(DataFile& file, SweepSizes sizes, Journal& journal, Resum
                        Interruption& interruption)
     : PassEngine(file, sizes, journal, journal.latest(), interruption)
 {
-    const std::vector<SweepZone>& zones = resume.m_zones;
+    const std::vector<SweepZone>& zones = resume.zones();
     std::transform(zones.begin(), zones.end(), m_start_digests.end() - static_cast<std::ptrdiff_t>(zones.size()),
                    [](const SweepZone& zone) { return zone.digest; });
     skip_to(zones.front().position, zones.front().key_index);
@@ -569,21 +389,11 @@ void PassEngine::write_stretch(std::uint64_t position, std::span<const std::uint
 
 void PassEngine::finish_resumed(StretchTransform& transform)
 {
-    StretchBuffer scratch(m_sizes.stretch);
-    for (SweepZone& zone : m_resumed->m_zones) {
-        if (m_file.length() < zone.position + zone.size)
-            throw RunTimeFailure(kFailurePermissionDenied);
-        finish_window_zone(
-            m_file, m_sizes.stretch, zone, transform, scratch,
-            [&](std::size_t number, std::uint64_t position, std::span<const std::uint8_t> bytes, std::uint64_t digest) {
-                // As it was checked, or the file changed behind the lock.
-                if (digest != zone.stretch_digests[number])
-                    throw RunTimeFailure(kFailurePermissionDenied);
-                write_stretch(position, bytes);
-            });
-    }
+    m_resumed->finish(
+        m_file, m_sizes.stretch, transform,
+        [&](std::uint64_t position, std::span<const std::uint8_t> bytes) { write_stretch(position, bytes); });
     m_file.synchronise();
-    const SweepZone& last = m_resumed->m_zones.back();
+    const SweepZone& last = m_resumed->zones().back();
     skip_to(last.position + last.size, last.key_after);
     m_resumed.reset();
 }

@@ -8,6 +8,7 @@
 #include "ciphers/run_kind.h"
 #include "engine/checksums.h"
 #include "engine/journal_record.h"
+#include "engine/resume_point.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@ class DataFile;
 class Interruption;
 class Journal;
 class StretchTransform;
+class SweepStageObserver;
 
 // Both multiples of 512, the stretch no larger than the zone, the zone no larger than
 // kLargestZone. Measured on a warm 1 GiB file against an in-place copy (bench/sweep_bench.sh):
@@ -57,41 +59,6 @@ public:
     virtual void bytes_done(std::uint64_t done) = 0;
 };
 
-// A zone of the sweep: where it is, its key indices, and with a journal what its record holds.
-// Its bytes are read again for its write, so only these are kept from its preparing.
-struct SweepZone {
-    std::uint64_t position = 0;
-    std::uint64_t size = 0;
-    std::uint64_t key_index = 0;
-    std::uint64_t key_after = 0;
-    std::vector<std::uint64_t> stretch_keys; // the key index of each stretch's first byte
-    std::uint64_t digest = 0; // as rewritten, with a journal
-    std::vector<std::uint64_t> stretch_digests; // as rewritten, with a journal
-    std::vector<std::uint64_t> old_sums; // with a journal
-};
-
-// Whether the file stands farther than the journal whose latest record is `latest`: the zone
-// after that record's, which a run writes only once its own record is durable, is no longer
-// as the record says it was. Reads that zone, `stretch` bytes at a time.
-bool rewritten_past(DataFile& file, const JournalRecord& latest, std::size_t stretch);
-
-// Where a stopped run goes on: the zones of the journal's window, checked against the file.
-class ResumePoint {
-public:
-    // The zone kWindow before the latest record's must hold what that record says it was
-    // rewritten to, and each zone of `window` (oldest first), once each sector whose checksum
-    // is still the old one is transformed, what its record says it becomes. Nullopt, with
-    // nothing written, when the file does not hold that.
-    static std::optional<ResumePoint> find(DataFile& file, const std::vector<JournalRecord>& window, SweepSizes sizes,
-                                           StretchTransform& transform);
-
-private:
-    friend class PassEngine;
-    ResumePoint() = default;
-
-    std::vector<SweepZone> m_zones;
-};
-
 // One sweep over `file`, which it neither opens nor closes.
 class PassEngine {
 public:
@@ -111,6 +78,8 @@ public:
     // Counts everything before `position` as done, for an unjournalled sweep that goes on
     // where an earlier one stopped; `key_index` is that of the byte at `position`.
     void skip_to(std::uint64_t position, std::uint64_t key_index);
+    // Tells `observer` of every step of every stage of the sweeps to come, for tests.
+    void observe_stages(SweepStageObserver& observer) { m_stages = &observer; }
 
     // Every pass over the file, or over what is left of it, all at once.
     SweepEnd run_passes(StretchTransform& transform, SweepProgress& progress);
@@ -138,6 +107,7 @@ private:
     // zone before the file's start.
     std::vector<std::uint64_t> m_start_digests;
     std::optional<ResumePoint> m_resumed; // checked, to be finished
+    SweepStageObserver* m_stages = nullptr;
 };
 
 } // namespace vrlx

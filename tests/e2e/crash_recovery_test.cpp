@@ -6,6 +6,7 @@
 #include "tests/support/crash_file_system.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/random_bytes.h"
+#include "tests/support/serialised_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,9 @@ const Config kConfigs[] = {
     {"text, 10 pens", {CipherFormat::text, Direction::decrypt}, kTenPens},
 };
 
-RewriteCommand command_of(const Config& config)
+RewriteCommand command_of(const Config& config, SweepSizes sizes)
 {
-    return {.kind = config.kind, .pens = config.pens, .sizes = kSizes};
+    return {.kind = config.kind, .pens = config.pens, .sizes = sizes};
 }
 
 FakeFileSystem fresh_disk(const Bytes& contents)
@@ -57,7 +58,13 @@ struct Case {
     Bytes expected;
     std::string clean_output;
 
-    FrontEndRun run(FileSystem& file_system) const { return front_end.run(file_system, command, no_interruption()); }
+    // Threaded, the stages' calls come one at a time, in an order of their own each run.
+    FrontEndRun run(FileSystem& file_system) const
+    {
+        SerialisedFileSystem serialised(file_system);
+        return front_end.run(command.sizes.threaded ? static_cast<FileSystem&>(serialised) : file_system, command,
+                             no_interruption());
+    }
 };
 
 // The writes and synchronisations a run makes on `disk`, the power never failing.
@@ -109,12 +116,12 @@ void expect_finished(AfterFailure& after, const Case& item)
     EXPECT_FALSE(after.disk.exists(kJournalPath));
 }
 
-std::vector<Case> cases_of(std::span<const Config> configs, unsigned seed)
+std::vector<Case> cases_of(std::span<const Config> configs, unsigned seed, SweepSizes sizes = kSizes)
 {
     const Bytes original = random_bytes<Bytes>(kLength, seed);
     std::vector<Case> cases;
     for (const auto& config : configs) {
-        const RewriteCommand command = command_of(config);
+        const RewriteCommand command = command_of(config, sizes);
         for (const FrontEnd& front_end : front_ends_for(config.kind.format)) {
             Case item{front_end, command, original, passes_one_by_one(command, original), {}};
             FakeFileSystem clean = fresh_disk(original);
@@ -151,6 +158,33 @@ TEST(CrashRecovery, SameCommandFinishesAfterAPowerFailureAtAnyWriteOrSynchronisa
         }
     }
     std::cout << "crash points run and finished: " << runs << "\n";
+}
+
+TEST(CrashRecovery, SameCommandFinishesAThreadedRunAfterAPowerFailureAtAnyWriteOrSynchronisation)
+{
+    // Threaded, each cut lands among the stages' steps as that run ordered them, and a zone
+    // may be written while the next record is being made durable.
+    SweepSizes threaded = kSizes;
+    threaded.threaded = true;
+    int runs = 0;
+    for (const auto& config : {kConfigs[1], kConfigs[2]}) {
+        for (const Case& item : cases_of(std::span(&config, 1), 14, threaded)) {
+            SCOPED_TRACE(name_of(item, config) + ", threaded");
+            const FakeFileSystem disk = fresh_disk(item.original);
+            // A data synchronisation may cover several zones, so the count may differ a little
+            // from run to run; a cut past a run's end is a run that ended.
+            const int events = events_of_run(disk, item);
+            for (int event = 1; event <= events; ++event) {
+                SCOPED_TRACE(::testing::Message() << "power fails after event " << event);
+                AfterFailure after = after_failure_at(disk, item, event, static_cast<unsigned>(event));
+                expect_finished(after, item);
+                ++runs;
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+        }
+    }
+    std::cout << "threaded crash points run and finished: " << runs << "\n";
 }
 
 TEST(CrashRecovery, SameCommandFinishesAfterASecondPowerFailureDuringTheFinish)
