@@ -21,8 +21,10 @@
 # installed. On a shared machine CORES binds every run to those cores (as taskset -c takes
 # them) and TWO_CORES names the two (default 0,1). With ROUNDS=9 a run takes about 3 minutes
 # on a fast disk, with MORE=1 about twice that. Uses only dd, tr, /usr/bin/time, taskset, df,
-# awk and the tools compared.
+# stat, awk and the tools compared.
 set -euo pipefail
+# Decimal points in the times, whatever the user's locale.
+export LC_ALL=C
 cd "$(dirname "$0")/.."
 
 build=$(cd "${1:-build/release}" && pwd)
@@ -194,6 +196,7 @@ runs_on() {
   bound=("${everywhere[@]}")
   if [[ $kind == binary && ${MORE:-0} == 1 ]]; then
     local sizes zone stretch
+    echo "$column ($work), $what, other sizes and tools, on $all_cores_name:"
     for sizes in "1 1" "4 1" "16 1" "16 4" "32 1" "64 1" "64 4"; do
       read -r zone stretch <<<"$sizes"
       measure "engine alone, zone $zone, stretch $stretch MiB" "" "" "$null_sweep" $((zone * mib)) \
@@ -209,17 +212,34 @@ runs_on() {
   rm -f "$subject_file"
 }
 
+# The median of a list of numbers, one a line, its lowest and highest and their mean.
+spread() {
+  sort -g | awk '{ value[NR] = $1; sum += $1 }
+    END { printf "%.2f ms (%.2f..%.2f, mean %.2f)", (NR % 2) ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2, value[1], value[NR], sum / NR }'
+}
+
 declare -A small_ms_of
-# The mean time of a run of VRLX with 10 pens on a 1 KiB file, process start included.
+# Runs of VRLX with 10 pens on a 1 KiB file, process start included: the median time of one,
+# which a slow synchronisation now and then on a shared disk does not move. Each alternates
+# with a durable copy of the file onto itself, whose time shows what a synchronisation costs
+# on that storage at the moment.
 small_file() {
-  local column=$1 runs=50 start end run
+  local column=$1 runs=50 start end run tool=() floor=()
   head -c 1024 /dev/urandom >SMALL.DAT
-  start=$(date +%s.%N)
-  for ((run = 0; run < runs; run++)); do "${bound[@]}" "$vrlx" SMALL.DAT "${ten_pens[@]}" >/dev/null; done
-  end=$(date +%s.%N)
-  small_ms_of[$column]=$(awk -v start="$start" -v end="$end" -v runs="$runs" \
-    'BEGIN { printf "%.2f", (end - start) * 1000 / runs }')
-  echo "$column ($work), VRLX, 10 pens, 1 KiB file: ${small_ms_of[$column]} ms a run (mean of $runs, process start included)"
+  for ((run = 0; run < runs; run++)); do
+    start=$EPOCHREALTIME
+    "${bound[@]}" "$vrlx" SMALL.DAT "${ten_pens[@]}" >/dev/null
+    end=$EPOCHREALTIME
+    tool+=("$(awk -v start="$start" -v end="$end" 'BEGIN { print (end - start) * 1000 }')")
+    start=$EPOCHREALTIME
+    "${bound[@]}" dd if=SMALL.DAT of=SMALL.DAT bs=1k conv=notrunc,fsync status=none
+    end=$EPOCHREALTIME
+    floor+=("$(awk -v start="$start" -v end="$end" 'BEGIN { print (end - start) * 1000 }')")
+  done
+  small_ms_of[$column]=$(printf '%s\n' "${tool[@]}" | median)
+  echo "$column ($work), VRLX, 10 pens, 1 KiB file, $runs runs:"
+  echo "  $(printf '%s\n' "${tool[@]}" | spread) a run, process start included;"
+  echo "  dd if=F of=F bs=1k conv=notrunc,fsync $(printf '%s\n' "${floor[@]}" | spread)"
   rm -f SMALL.DAT
 }
 
@@ -271,6 +291,6 @@ done
 for column in "${columns[@]}"; do
   mark=" "
   (($(within "${small_ms_of[$column]}" $goal_small_ms))) || mark="*"
-  printf '%-36s %8s ms%s  (goal at most %s ms)\n' "VRLX, 10 pens, 1 KiB file, $column" "${small_ms_of[$column]}" \
-    "$mark" $goal_small_ms
+  printf '%-36s %7.2f ms%s (median; goal at most %s ms)\n' "VRLX, 10 pens, 1 KiB file, $column" \
+    "${small_ms_of[$column]}" "$mark" $goal_small_ms
 done
