@@ -19,8 +19,8 @@
 # free, or set empty, the tmpfs column is skipped with a message). ROUNDS (default 9) sets the
 # rounds; MORE=1 adds other zone and stretch sizes of the engine and other encryptors where
 # installed. On a shared machine CORES binds every run to those cores (as taskset -c takes
-# them) and TWO_CORES names the two (default 0,1). With ROUNDS=9 a run takes about 3 minutes
-# on a fast disk, with MORE=1 about twice that. Uses only dd, tr, /usr/bin/time, taskset, df,
+# them) and TWO_CORES names the two (default 0,1). With ROUNDS=9 a run takes about 2 minutes
+# on a fast disk (more on a slow one), with MORE=1 about 3. Uses only dd, tr, /usr/bin/time, taskset, df,
 # stat, awk and the tools compared.
 set -euo pipefail
 # Decimal points in the times, whatever the user's locale.
