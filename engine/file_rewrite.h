@@ -185,7 +185,6 @@ namespace vrlx {
 class BlockFile;
 class FileSystem;
 class Interruption;
-class Journal;
 class PenList;
 class RunTimeFailure;
 class StretchTransform;
@@ -194,8 +193,8 @@ struct FoundFile;
 class RewriteObserver : public SweepProgress {
 public:
     // The journal beside the file is not this run's, and nothing has been written. The
-    // rewrite raises 70 ("Permission denied") once this returns, unless it raises its own.
-    virtual void refused(JournalRefusal why, const Journal& journal) = 0;
+    // rewrite raises the refusal's failure once this returns, unless it raises its own.
+    virtual void refused(const JournalRefusal& refusal) = 0;
     // The sweep over `length` bytes begins; bytes_done follows from where it begins.
     virtual void started(std::uint64_t length) = 0;
     // A request stopped the sweep once a zone was durable; the file is closed after this,

@@ -27,9 +27,9 @@ class RecordingObserver final : public RewriteObserver {
 public:
     explicit RecordingObserver(FakeFileSystem& disk) : m_disk(disk) {}
 
-    void refused(JournalRefusal why, const Journal&) override
+    void refused(const JournalRefusal& refusal) override
     {
-        events.push_back(why == JournalRefusal::other_run ? "refused other run" : "refused");
+        events.push_back(refusal.finding == JournalFinding::other_run ? "refused other run" : "refused");
     }
     void started(std::uint64_t length) override { events.push_back("started " + std::to_string(length)); }
     void bytes_done(std::uint64_t done) override { events.push_back("done " + std::to_string(done)); }
