@@ -8,9 +8,9 @@
 #include "engine/pass_engine.h"
 
 #include "ciphers/stretch_transform.h"
-#include "core/failures/run_time_failure.h"
 #include "core/files/data_file.h"
 #include "core/platform/interruption.h"
+#include "engine/changed_behind_lock.h"
 #include "engine/checksums.h"
 #include "engine/journal.h"
 #include "engine/stretch_buffer.h"
@@ -266,7 +266,7 @@ void PassEngine::Sweep::write(std::uint64_t index)
     // Another process may cut the file short at any time; the sweep never writes past its
     // end, where the bytes written would make a file that never was.
     if (m_engine.m_file.length() < written.position + written.size)
-        throw RunTimeFailure(kFailurePermissionDenied);
+        fail_changed_behind_lock();
     const std::size_t stretch = m_engine.m_sizes.stretch;
     for (std::size_t number = 0; number < written.stretch_keys.size(); ++number) {
         const std::uint64_t position = written.position + number * stretch;
@@ -275,7 +275,7 @@ void PassEngine::Sweep::write(std::uint64_t index)
         m_transform.transform(bytes, written.stretch_keys[number]);
         // Anything but the bytes the record describes means the file changed behind the lock.
         if (journalled() && digest_of(bytes) != written.stretch_digests[number])
-            throw RunTimeFailure(kFailurePermissionDenied);
+            fail_changed_behind_lock();
         m_engine.write_stretch(position, bytes);
     }
 }
@@ -286,7 +286,7 @@ SweepEnd PassEngine::Sweep::finish(std::uint64_t zones_done)
         return SweepEnd::interrupted;
     // A file that grew or shrank meanwhile was changed by someone else during the run.
     if (m_engine.m_file.length() != m_length)
-        throw RunTimeFailure(kFailurePermissionDenied);
+        fail_changed_behind_lock();
     return SweepEnd::finished;
 }
 
@@ -572,13 +572,13 @@ void PassEngine::finish_resumed(StretchTransform& transform)
     StretchBuffer scratch(m_sizes.stretch);
     for (SweepZone& zone : m_resumed->m_zones) {
         if (m_file.length() < zone.position + zone.size)
-            throw RunTimeFailure(kFailurePermissionDenied);
+            fail_changed_behind_lock();
         finish_window_zone(
             m_file, m_sizes.stretch, zone, transform, scratch,
             [&](std::size_t number, std::uint64_t position, std::span<const std::uint8_t> bytes, std::uint64_t digest) {
                 // As it was checked, or the file changed behind the lock.
                 if (digest != zone.stretch_digests[number])
-                    throw RunTimeFailure(kFailurePermissionDenied);
+                    fail_changed_behind_lock();
                 write_stretch(position, bytes);
             });
     }
@@ -602,7 +602,7 @@ SweepEnd PassEngine::run_passes(StretchTransform& transform, SweepProgress& prog
     if (m_start_position >= length) {
         // A file that grew or shrank meanwhile was changed by someone else during the run.
         if (m_file.length() != length)
-            throw RunTimeFailure(kFailurePermissionDenied);
+            fail_changed_behind_lock();
         return SweepEnd::finished;
     }
     Sweep sweep(*this, transform, progress, length);
