@@ -324,10 +324,10 @@ void run_job(const Job& job, const ConvertOptions& options, const PenList& pens,
     if (job.kind == OutputKind::in_place) {
         // The start is read before the rewrite lets go of the file: the file is done by then,
         // and nothing after it may make it look otherwise, since a rerun would undo it.
-        const std::vector<std::uint8_t> start = rewrite_in_place(
-            platform.file_system, job.checked, job.input, pens, {options.format, options.direction}, progress,
-            platform.streams, platform.termination, options.direction == Direction::decrypt ? kJudgedLength : 0,
-            platform.threaded_sweep ? threaded_sweep_sizes() : SweepSizes{});
+        const std::vector<std::uint8_t> start =
+            rewrite_in_place(platform.file_system, job.checked, job.input, pens, {options.format, options.direction},
+                             progress, platform.streams, platform.termination,
+                             options.direction == Direction::decrypt ? kJudgedLength : 0, platform.sweep_sizes);
         if (judge.judge(job.input, OutputKind::in_place, start))
             judge.tell(job.input, OutputKind::in_place);
         return;
