@@ -52,8 +52,8 @@ std::string journal_name_for(std::string_view name);
 std::optional<std::string> unfinished_run_of(FileSystem& file_system, const std::string& data_path, int data_handle);
 
 // What the journal beside a file means for a run: nothing, or a record, to go on from, or a
-// refusal, which leaves the file and the journal as they are. look() finds the first nine;
-// the checks after it, the rest.
+// refusal, which leaves the file and the journal as they are. look() gives those up to
+// copied; the checks after it, the rest.
 enum class JournalFinding {
     nothing,
     empty, // no whole record: the run that made it stopped before it wrote to the file
@@ -63,8 +63,10 @@ enum class JournalFinding {
     unreadable, // opening or reading it failed with an I/O error: it may hold a run's records
     foreign_owner, // another user's, neither the file owner's nor the caller's
     writable_by_others, // one that other users may write
-    damaged, // no whole record, though one was durable once, or not as its run leaves it
-    missing_records, // whole records, but not all those before the latest that say where the run stood
+    damaged, // no whole record, though one may have been durable
+    // whole records, but not as their run leaves them: some before the latest that say where
+    // the run stood are missing, or the rest is not as the writer leaves it
+    missing_records,
     earlier_layout, // left by a build that wrote an earlier layout, which this one does not read
     // none beside the file, which names one whose run is on another file: a copy made while
     // that run was unfinished, so perhaps part rewritten
