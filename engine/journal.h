@@ -74,6 +74,7 @@ enum class JournalFinding {
     other_run, // another tool, mode or pens
     other_file, // another inode or length, or zones not as the records say
     overtaken, // the file was rewritten past the latest record
+    // Last, as kRefusalCount counts to it: a new refusal goes before it.
     unbound, // the file has other names, and its file system cannot lead them to the journal
 };
 inline constexpr JournalFinding kFirstRefusal = JournalFinding::unusable;
