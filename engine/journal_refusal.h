@@ -7,6 +7,7 @@
 #include "engine/journal.h"
 
 #include <array>
+#include <cassert>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,7 @@ constexpr bool every_refusal_in_order(const RefusalWords<Words>& rows)
 template <typename Words>
 const Words& words_for(const RefusalWords<Words>& rows, JournalFinding finding)
 {
+    assert(is_refusal(finding));
     return rows[static_cast<std::size_t>(finding) - static_cast<std::size_t>(kFirstRefusal)].words;
 }
 
