@@ -17,10 +17,11 @@ namespace vrlx {
 
 namespace {
 
-[[noreturn]] void refuse(RewriteObserver& observer, JournalRefusal why, const Journal& journal)
+[[noreturn]] void refuse(RewriteObserver& observer, JournalFinding finding, const Journal& journal)
 {
-    observer.refused(why, journal);
-    throw RunTimeFailure(why == JournalRefusal::unreadable ? kFailureDeviceIo : kFailurePermissionDenied);
+    const JournalRefusal refusal = refusal_of(finding, journal);
+    observer.refused(refusal);
+    throw RunTimeFailure(refusal.failure);
 }
 
 } // namespace
@@ -38,22 +39,22 @@ SweepEnd rewrite_file(FileSystem& file_system, DataFile& data, RunKind kind, con
     run.stretch_size = sizes.stretch;
 
     Journal journal(file_system, data.host_path(), data.host_handle());
-    const Journal::Found found = journal.look();
-    if (const auto refusal = check_journal(journal, found, run, pens))
-        refuse(observer, *refusal, journal);
+    const JournalFinding found = check_journal(journal, journal.look(), run, pens);
+    if (is_refusal(found))
+        refuse(observer, found, journal);
 
     // A run goes on in the zones it started with.
     sizes.zone = static_cast<std::size_t>(run.zone_size);
     sizes.stretch = static_cast<std::size_t>(std::min(run.stretch_size, run.zone_size));
     std::optional<PassEngine> engine;
-    if (found == Journal::Found::record) {
+    if (found == JournalFinding::record) {
         // No crash leaves the zone after the latest record written; only a journal not as
         // the run left it does.
         if (rewritten_past(data, journal.latest(), sizes.stretch))
-            refuse(observer, JournalRefusal::overtaken, journal);
+            refuse(observer, JournalFinding::overtaken, journal);
         std::optional<ResumePoint> resume = ResumePoint::find(data, journal.window(), sizes, transform);
         if (!resume)
-            refuse(observer, JournalRefusal::other_file, journal);
+            refuse(observer, JournalFinding::other_file, journal);
         journal.adopt();
         engine.emplace(data, sizes, journal, std::move(*resume), interruption);
     } else if (run.length > 0 && data.writable()) {
@@ -62,7 +63,7 @@ SweepEnd rewrite_file(FileSystem& file_system, DataFile& data, RunKind kind, con
         run.pens = fingerprint_of(pens, fresh_salt());
         const Journal::Created created = journal.create();
         if (created == Journal::Created::unbound)
-            refuse(observer, JournalRefusal::unbound, journal);
+            refuse(observer, JournalFinding::unbound, journal);
         if (created == Journal::Created::journal)
             engine.emplace(data, sizes, journal, run, interruption);
         else

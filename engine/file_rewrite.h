@@ -95,9 +95,10 @@
 // older journal put back all leave zone e + 1 of the record they end in changed, which no
 // crash does.
 //
-// What a resume checks. The journal must belong to the file's owner or the caller and be
-// writable by nobody else ("untrusted"); one whose opening or reading fails with an I/O error
-// refuses the run with 57 and the advice to keep it ("unreadable"). Each slot is read; a
+// What a resume checks. The journal must belong to the file's owner or the caller ("foreign
+// owner") and be writable by nobody else ("writable by others"); one whose opening or reading
+// fails with an I/O error refuses the run with 57 and the advice to keep it ("unreadable").
+// Each slot is read; a
 // record counts only if it is as the writer writes one: its magic and checksum (the last
 // word, over all bytes before it) right; the tool and mode words those of a run ("VRLX" and
 // "", or "VRLXT" and "E" or "D"), zeros after the letters; zone and stretch sizes whole sectors,
@@ -200,7 +201,6 @@ namespace vrlx {
 class DataFile;
 class FileSystem;
 class Interruption;
-class Journal;
 class PenList;
 class RunTimeFailure;
 class StretchTransform;
@@ -208,8 +208,8 @@ class StretchTransform;
 class RewriteObserver : public SweepProgress {
 public:
     // The journal beside the file is not this run's, and nothing has been written. The
-    // rewrite raises 70 ("Permission denied") once this returns, unless it raises its own.
-    virtual void refused(JournalRefusal why, const Journal& journal) = 0;
+    // rewrite raises the refusal's failure once this returns, unless it raises its own.
+    virtual void refused(const JournalRefusal& refusal) = 0;
     // The sweep over `length` bytes begins; bytes_done follows from where it begins.
     virtual void started(std::uint64_t length) = 0;
     // A request stopped the sweep once a zone was durable; the file is closed after this,

@@ -146,8 +146,8 @@ std::string journal_name_for(std::string_view name)
 std::optional<std::string> unfinished_run_of(FileSystem& file_system, const std::string& data_path, int data_handle)
 {
     Journal journal(file_system, data_path, data_handle);
-    const Journal::Found found = journal.look();
-    if (found == Journal::Found::nothing || found == Journal::Found::empty)
+    const JournalFinding found = journal.look();
+    if (found == JournalFinding::nothing || found == JournalFinding::empty)
         return std::nullopt;
     return journal.shown_name();
 }
@@ -189,92 +189,93 @@ std::string Journal::owner_name() const
     return name.empty() ? number : name + " (" + number + ")";
 }
 
-Journal::Found Journal::look(CallSite site)
+JournalFinding Journal::look(CallSite site)
 {
     const auto named = m_file_system.read_attribute(m_data_handle, std::string(kAttribute));
     if (named.error == FileError::io)
         fail(named.error, FileOperation::transfer, site);
     if (named.error == FileError::none && named.value != m_own_path && named_as_journal(named.value)) {
-        const Found found = look_at(named.value, site);
+        const JournalFinding found = look_at(named.value, site);
         const bool this_file =
-            found == Found::record && latest().file.inode == m_file_system.status(m_data_handle).inode;
-        if (this_file || found == Found::unusable || found == Found::unreadable || found == Found::untrusted ||
-            found == Found::damaged || found == Found::earlier_layout)
+            found == JournalFinding::record && latest().file.inode == m_file_system.status(m_data_handle).inode;
+        if (this_file ||
+            (found != JournalFinding::nothing && found != JournalFinding::empty && found != JournalFinding::record))
             return found;
         close_quietly();
         m_window.clear();
         m_next_sequence = 0;
         // The attribute goes when a run ends, so only a file copied during a run carries it
         // to a journal that stands.
-        if (found == Found::record && look_at(m_own_path, site) == Found::nothing) {
+        if (found == JournalFinding::record && look_at(m_own_path, site) == JournalFinding::nothing) {
             m_path = named.value;
-            return Found::copied;
+            return JournalFinding::copied;
         }
     }
     return look_at(m_own_path, site);
 }
 
-Journal::Found Journal::look_at(const std::string& path, const CallSite& site)
+JournalFinding Journal::look_at(const std::string& path, const CallSite& site)
 {
     m_path = path;
     const auto opened =
         open_fully(m_file_system, m_path, {.access = FileAccess::read_write, .links = FileLinks::no_follow});
     if (opened.error == FileError::no_such_entry)
-        return Found::nothing;
+        return JournalFinding::nothing;
     if (opened.error == FileError::io)
-        return Found::unreadable;
+        return JournalFinding::unreadable;
     if (opened.error != FileError::none) {
         // Another user's journal, which this one may not even open, is named as such.
         const auto entry = m_file_system.entry_status(m_path);
-        const bool foreign = entry.error == FileError::none && entry.kind == FileKind::regular &&
-                             !trusted(entry.owner, entry.permissions);
-        return foreign ? Found::untrusted : Found::unusable;
+        if (entry.error != FileError::none || entry.kind != FileKind::regular)
+            return JournalFinding::unusable;
+        return note_owner(entry.owner, entry.permissions).value_or(JournalFinding::unusable);
     }
     m_handle = opened.handle;
     const auto status = m_file_system.status(m_handle);
     if (status.error == FileError::io) {
         close_quietly();
-        return Found::unreadable;
+        return JournalFinding::unreadable;
     }
     if (status.error != FileError::none || status.kind != FileKind::regular) {
         close_quietly();
-        return Found::unusable;
+        return JournalFinding::unusable;
     }
-    if (!trusted(status.owner, status.permissions)) {
+    if (const auto distrusted = note_owner(status.owner, status.permissions)) {
         close_quietly();
-        return Found::untrusted;
+        return *distrusted;
     }
     std::vector<std::uint8_t> start(
         static_cast<std::size_t>(std::min<std::uint64_t>(status.size, kJournalSlots * kSlotSize)));
     if (const FileError error = read_fully(m_file_system, m_handle, 0, start).error; error != FileError::none) {
         close_quietly();
         if (error == FileError::io)
-            return Found::unreadable;
+            return JournalFinding::unreadable;
         fail(error, FileOperation::transfer, site);
     }
     auto contents = read_journal(start, status.size);
     if (contents.earlier_layout) {
         close_quietly();
-        return Found::earlier_layout;
+        return JournalFinding::earlier_layout;
     }
     if (contents.damaged) {
-        m_window_incomplete = contents.window_incomplete;
         close_quietly();
-        return Found::damaged;
+        return contents.window_incomplete ? JournalFinding::missing_records : JournalFinding::damaged;
     }
     if (!contents.latest)
-        return Found::empty;
+        return JournalFinding::empty;
     m_window = std::move(contents.window);
     m_next_sequence = latest().sequence + 1;
-    return Found::record;
+    return JournalFinding::record;
 }
 
-bool Journal::trusted(std::uint32_t owner, std::uint32_t permissions)
+std::optional<JournalFinding> Journal::note_owner(std::uint32_t owner, std::uint32_t permissions)
 {
     m_owner = owner;
-    m_writable_by_others = (permissions & 022) != 0;
-    const bool owners = owner == m_file_system.caller_user() || owner == m_file_system.status(m_data_handle).owner;
-    return owners && !m_writable_by_others;
+    if ((permissions & 022) != 0)
+        return JournalFinding::writable_by_others;
+    if (owner != m_file_system.caller_user() && owner != m_file_system.status(m_data_handle).owner)
+        return JournalFinding::foreign_owner;
+    return std::nullopt;
 }
 
 void Journal::adopt(CallSite site)

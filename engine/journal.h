@@ -9,6 +9,7 @@
 #include "core/failures/call_site.h"
 #include "engine/journal_record.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -50,6 +51,36 @@ std::string journal_name_for(std::string_view name);
 // before it wrote to the file).
 std::optional<std::string> unfinished_run_of(FileSystem& file_system, const std::string& data_path, int data_handle);
 
+// What the journal beside a file means for a run: nothing, or a record, to go on from, or a
+// refusal, which leaves the file and the journal as they are. look() gives those up to
+// copied; the checks after it, the rest.
+enum class JournalFinding {
+    nothing,
+    empty, // no whole record: the run that made it stopped before it wrote to the file
+    record,
+    // The refusals, each with its own words in each front end (see journal_refusal.h).
+    unusable, // cannot be opened or read as a journal (a link, a directory)
+    unreadable, // opening or reading it failed with an I/O error: it may hold a run's records
+    foreign_owner, // another user's, neither the file owner's nor the caller's
+    writable_by_others, // one that other users may write
+    damaged, // no whole record, though one may have been durable
+    // whole records, but not as their run leaves them: some before the latest that say where
+    // the run stood are missing, or the rest is not as the writer leaves it
+    missing_records,
+    earlier_layout, // left by a build that wrote an earlier layout, which this one does not read
+    // none beside the file, which names one whose run is on another file: a copy made while
+    // that run was unfinished, so perhaps part rewritten
+    copied,
+    other_run, // another tool, mode or pens
+    other_file, // another inode or length, or zones not as the records say
+    overtaken, // the file was rewritten past the latest record
+    // Last, as kRefusalCount counts to it: a new refusal goes before it.
+    unbound, // the file has other names, and its file system cannot lead them to the journal
+};
+inline constexpr JournalFinding kFirstRefusal = JournalFinding::unusable;
+inline constexpr std::size_t kRefusalCount =
+    static_cast<std::size_t>(JournalFinding::unbound) - static_cast<std::size_t>(kFirstRefusal) + 1;
+
 class Journal {
 public:
     // `data_path` is the host path of the file being rewritten and `data_handle` a handle on
@@ -65,33 +96,14 @@ public:
     // given by, else its whole path.
     std::string shown_name() const;
 
-    enum class Found {
-        nothing,
-        empty, // no whole record: the run that made it stopped before it wrote to the file
-        unusable, // cannot be opened or read as a journal (a link, a directory)
-        unreadable, // opening or reading it failed with an I/O error: it may hold a run's records
-        untrusted, // another user's, or one that others may write
-        damaged, // no whole record, though one was durable once, or an incomplete window
-        earlier_layout, // left by a build that wrote an earlier layout, which this one does not read
-        record,
-        // none beside the file, which names one whose run is on another file: a copy made
-        // while that run was unfinished, so perhaps part rewritten
-        copied,
-    };
     // Looks for the journal of an earlier run; one with a record stays open.
-    Found look(CallSite site = CallSite::current());
+    JournalFinding look(CallSite site = CallSite::current());
     // The latest whole record, after look() found one.
     const JournalRecord& latest() const { return m_window.back(); }
     // The records that describe the file, oldest first, ending in latest().
     const std::vector<JournalRecord>& window() const { return m_window; }
-    // After look() found an untrusted journal: its owner, by name where the host has one,
-    // and whether others may write it.
-    std::uint32_t owner() const { return m_owner; }
+    // After look() found an untrusted journal: its owner, by name where the host has one.
     std::string owner_name() const;
-    bool writable_by_others() const { return m_writable_by_others; }
-    // After look() found a damaged journal: whether it held whole records, only not all those
-    // before the latest that say where the run stood.
-    bool window_incomplete() const { return m_window_incomplete; }
     // Makes what look() found durable, since the run that wrote it may have ended before its
     // last record or the journal's directory entry reached the disk, and goes on from it.
     void adopt(CallSite site = CallSite::current());
@@ -115,8 +127,10 @@ public:
     void remove(CallSite site = CallSite::current());
 
 private:
-    Found look_at(const std::string& path, const CallSite& site);
-    bool trusted(std::uint32_t owner, std::uint32_t permissions);
+    JournalFinding look_at(const std::string& path, const CallSite& site);
+    // Notes `owner` for owner_name(), and gives the refusal that a journal of that owner and
+    // `permissions` earns, if any.
+    std::optional<JournalFinding> note_owner(std::uint32_t owner, std::uint32_t permissions);
     // Names the journal on the file; false where the file system keeps no such names.
     bool bind(const CallSite& site);
     void close_quietly() noexcept;
@@ -133,8 +147,6 @@ private:
     bool m_directory_synchronised = false;
     bool m_created = false;
     std::uint32_t m_owner = 0;
-    bool m_writable_by_others = false;
-    bool m_window_incomplete = false;
     std::vector<std::uint8_t> m_bytes;
 };
 

@@ -7,9 +7,9 @@
 #include "engine/pass_engine.h"
 
 #include "ciphers/stretch_transform.h"
-#include "core/failures/run_time_failure.h"
 #include "core/files/data_file.h"
 #include "core/platform/interruption.h"
+#include "engine/changed_behind_lock.h"
 #include "engine/checksums.h"
 #include "engine/journal.h"
 #include "engine/stretch_buffer.h"
@@ -214,7 +214,7 @@ void PassEngine::Sweep::write(std::uint64_t index)
     // Another process may cut the file short at any time; the sweep never writes past its
     // end, where the bytes written would make a file that never was.
     if (m_engine.m_file.length() < written.position + written.size)
-        throw RunTimeFailure(kFailurePermissionDenied);
+        fail_changed_behind_lock();
     const std::size_t stretch = m_engine.m_sizes.stretch;
     for (std::size_t number = 0; number < written.stretch_keys.size(); ++number) {
         const std::uint64_t position = written.position + number * stretch;
@@ -223,7 +223,7 @@ void PassEngine::Sweep::write(std::uint64_t index)
         m_transform.transform(bytes, written.stretch_keys[number]);
         // Anything but the bytes the record describes means the file changed behind the lock.
         if (journalled() && digest_of(bytes) != written.stretch_digests[number])
-            throw RunTimeFailure(kFailurePermissionDenied);
+            fail_changed_behind_lock();
         m_engine.write_stretch(position, bytes);
     }
 }
@@ -234,7 +234,7 @@ SweepEnd PassEngine::Sweep::finish(std::uint64_t zones_done)
         return SweepEnd::interrupted;
     // A file that grew or shrank meanwhile was changed by someone else during the run.
     if (m_engine.m_file.length() != m_length)
-        throw RunTimeFailure(kFailurePermissionDenied);
+        fail_changed_behind_lock();
     return SweepEnd::finished;
 }
 
@@ -412,7 +412,7 @@ SweepEnd PassEngine::run_passes(StretchTransform& transform, SweepProgress& prog
     if (m_start_position >= length) {
         // A file that grew or shrank meanwhile was changed by someone else during the run.
         if (m_file.length() != length)
-            throw RunTimeFailure(kFailurePermissionDenied);
+            fail_changed_behind_lock();
         return SweepEnd::finished;
     }
     Sweep sweep(*this, transform, progress, length);

@@ -3,8 +3,8 @@
 #include "engine/resume_point.h"
 
 #include "ciphers/stretch_transform.h"
-#include "core/failures/run_time_failure.h"
 #include "core/files/data_file.h"
+#include "engine/changed_behind_lock.h"
 #include "engine/checksums.h"
 #include "engine/pass_engine.h"
 #include "engine/stretch_buffer.h"
@@ -112,13 +112,13 @@ void ResumePoint::finish(DataFile& file, std::size_t stretch, StretchTransform& 
     StretchBuffer scratch(stretch);
     for (SweepZone& zone : m_zones) {
         if (file.length() < zone.position + zone.size)
-            throw RunTimeFailure(kFailurePermissionDenied);
+            fail_changed_behind_lock();
         finish_window_zone(
             file, stretch, zone, transform, scratch,
             [&](std::size_t number, std::uint64_t position, std::span<const std::uint8_t> bytes, std::uint64_t digest) {
                 // As it was checked, or the file changed behind the lock.
                 if (digest != zone.stretch_digests[number])
-                    throw RunTimeFailure(kFailurePermissionDenied);
+                    fail_changed_behind_lock();
                 write(position, bytes);
             });
     }

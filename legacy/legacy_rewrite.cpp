@@ -6,10 +6,11 @@
 #include "core/files/data_file.h"
 #include "core/keys/pen_list.h"
 #include "core/platform/platform.h"
-#include "engine/journal.h"
+#include "engine/journal_refusal.h"
 #include "legacy/build_identity.h"
 #include "legacy/program_end.h"
 
+#include <array>
 #include <string>
 
 namespace vrlx {
@@ -20,6 +21,47 @@ constexpr std::string_view kInterrupted = "Interrupted. The same command line fi
 // The number the legacy tools opened the data file under: after a failure their end closes
 // it with every other file, once the report is out.
 constexpr int kDataFileNumber = 1;
+
+// Each refusal in two lines: what was found, and what to do, though a sentence may run on.
+using RefusalLines = std::array<std::string_view, 2>;
+constexpr RefusalWords<RefusalLines> kRefusalLines{{
+    {JournalFinding::unusable,
+     {"{journal} beside this file cannot be read as a journal.", "Delete it or move it away to work on this file."}},
+    {JournalFinding::unreadable,
+     {"Reading {journal} beside this file failed; it may hold an unfinished run.",
+      "Do not delete it: check the disk, then give the same command again."}},
+    {JournalFinding::foreign_owner,
+     {"The journal {journal} belongs to {owner}, not to this file's owner or to you.",
+      "Its owner or root can finish the run it records, or delete it to give the run up."}},
+    {JournalFinding::writable_by_others,
+     {"The journal {journal} may be written by other users, so it is not trusted.",
+      "Check it, and delete it if its run is not to be finished; it belongs to {owner}."}},
+    {JournalFinding::damaged,
+     {"The journal {journal} is damaged: it holds no usable record, but a run may have begun.",
+      "The file may be part rewritten; delete the journal only if the file is as it should be."}},
+    {JournalFinding::missing_records,
+     {"The journal {journal} is damaged: records before its latest are missing, so where the run stood is unknown.",
+      "The file may be part rewritten; delete the journal only if the file is as it should be."}},
+    {JournalFinding::earlier_layout,
+     {"{journal} beside this file was left by an earlier version of the tools,",
+      "which this one does not read: finish the run with that version, or delete the journal."}},
+    {JournalFinding::copied,
+     {"This file is a copy made during the unfinished run recorded in {journal},",
+      "so it may be part rewritten. Finish the run on the original and copy it again."}},
+    {JournalFinding::other_run,
+     {"This file has an unfinished run of {command}, recorded in {journal}",
+      "Finish it with that command and its pens, or delete the journal to give it up."}},
+    {JournalFinding::other_file,
+     {"The journal {journal} does not fit this file: it changed after the run stopped.",
+      "The run cannot be finished; delete the journal if the file is as it should be."}},
+    {JournalFinding::overtaken,
+     {"The journal {journal} is behind this file, which was rewritten past its latest record:",
+      "an older or damaged journal cannot finish the run, and the file may be part rewritten."}},
+    {JournalFinding::unbound,
+     {"This file has other names (hard links), and its file system keeps no extended attributes",
+      "to lead a run through them to the journal; rewrite a copy with one name instead."}},
+}};
+static_assert(every_refusal_in_order(kRefusalLines));
 
 } // namespace
 
@@ -32,81 +74,12 @@ LegacyScreen::LegacyScreen(Console& console, std::string_view file_name, std::sp
 {
 }
 
-void LegacyScreen::refused(JournalRefusal why, const Journal& journal)
+void LegacyScreen::refused(const JournalRefusal& refusal)
 {
-    const std::string name = journal.shown_name();
-    switch (why) {
-    case JournalRefusal::other_run: {
-        const auto& found = journal.latest();
-        const std::string command = found.mode.empty() ? found.tool : found.tool + " " + found.mode;
-        m_console.print_text("This file has an unfinished run of " + command + ", recorded in " + name, LineEnd::with);
-        m_console.print_text("Finish it with that command and its pens, or delete the journal to give it up.",
-                             LineEnd::with);
-        break;
-    }
-    case JournalRefusal::other_file:
-        m_console.print_text("The journal " + name + " does not fit this file: it changed after the run stopped.",
-                             LineEnd::with);
-        m_console.print_text("The run cannot be finished; delete the journal if the file is as it should be.",
-                             LineEnd::with);
-        break;
-    case JournalRefusal::earlier_layout:
-        m_console.print_text(name + " beside this file was left by an earlier version of the tools,", LineEnd::with);
-        m_console.print_text("which this one does not read: finish the run with that version, or delete the journal.",
-                             LineEnd::with);
-        break;
-    case JournalRefusal::unusable:
-        m_console.print_text(name + " beside this file cannot be read as a journal.", LineEnd::with);
-        m_console.print_text("Delete it or move it away to work on this file.", LineEnd::with);
-        break;
-    case JournalRefusal::unreadable:
-        m_console.print_text("Reading " + name + " beside this file failed; it may hold an unfinished run.",
-                             LineEnd::with);
-        m_console.print_text("Do not delete it: check the disk, then give the same command again.", LineEnd::with);
-        break;
-    case JournalRefusal::overtaken:
-        m_console.print_text(
-            "The journal " + name + " is behind this file, which was rewritten past its latest record:", LineEnd::with);
-        m_console.print_text("an older or damaged journal cannot finish the run, and the file may be part rewritten.",
-                             LineEnd::with);
-        break;
-    case JournalRefusal::untrusted:
-        if (journal.writable_by_others()) {
-            m_console.print_text("The journal " + name + " may be written by other users, so it is not trusted.",
-                                 LineEnd::with);
-            m_console.print_text("Check it, and delete it if its run is not to be finished; it belongs to " +
-                                     journal.owner_name() + ".",
-                                 LineEnd::with);
-            break;
-        }
-        m_console.print_text("The journal " + name + " belongs to " + journal.owner_name() +
-                                 ", not to this file's owner or to you.",
-                             LineEnd::with);
-        m_console.print_text("Its owner or root can finish the run it records, or delete it to give the run up.",
-                             LineEnd::with);
-        break;
-    case JournalRefusal::damaged: {
-        const char* why = journal.window_incomplete()
-                              ? " is damaged: records before its latest are missing, so where the run stood is unknown."
-                              : " is damaged: it holds no usable record, but a run may have begun.";
-        m_console.print_text("The journal " + name + why, LineEnd::with);
-        m_console.print_text("The file may be part rewritten; delete the journal only if the file is as it should be.",
-                             LineEnd::with);
-        break;
-    }
-    case JournalRefusal::unbound:
-        m_console.print_text("This file has other names (hard links), and its file system keeps no extended attributes",
-                             LineEnd::with);
-        m_console.print_text("to lead a run through them to the journal; rewrite a copy with one name instead.",
-                             LineEnd::with);
-        break;
-    case JournalRefusal::copied:
-        m_console.print_text("This file is a copy made during the unfinished run recorded in " + name + ",",
-                             LineEnd::with);
-        m_console.print_text("so it may be part rewritten. Finish the run on the original and copy it again.",
-                             LineEnd::with);
-        break;
-    }
+    const std::string command =
+        refusal.recorded_mode.empty() ? refusal.recorded_tool : refusal.recorded_tool + " " + refusal.recorded_mode;
+    for (const std::string_view line : words_for(kRefusalLines, refusal.finding))
+        m_console.print_text(refusal_text(line, refusal, command), LineEnd::with);
 }
 
 void LegacyScreen::started(std::uint64_t length)

@@ -30,7 +30,7 @@ public:
     LegacyScreen(Console& console, std::string_view file_name, std::span<const std::string_view> notice_block,
                  int passes);
 
-    void refused(JournalRefusal why, const Journal& journal) override;
+    void refused(const JournalRefusal& refusal) override;
     void started(std::uint64_t length) override;
     void bytes_done(std::uint64_t done) override;
     void stopped() override;

@@ -9,7 +9,7 @@
 #include "core/platform/file_system.h"
 #include "core/platform/standard_streams.h"
 #include "engine/file_rewrite.h"
-#include "engine/journal.h"
+#include "engine/journal_refusal.h"
 #include "vorlix/progress_bar.h"
 #include "vorlix/vorlix_failure.h"
 
@@ -17,12 +17,60 @@ namespace vrlx {
 
 namespace {
 
+// Each refusal on one line after the file's name: what was found; what to do.
+struct RefusalMessage {
+    std::string_view happened;
+    std::string_view to_do;
+};
+constexpr RefusalWords<RefusalMessage> kRefusalMessages{{
+    {JournalFinding::unusable, {"{journal} beside it cannot be read as a journal", "delete it or move it away"}},
+    {JournalFinding::unreadable,
+     {"reading {journal} beside it failed",
+      "it may hold an unfinished run, so do not delete it: check the disk, then give the same command again"}},
+    {JournalFinding::foreign_owner,
+     {"the journal {journal} belongs to {owner}, not to this file's owner or to you",
+      "its owner or root can finish the run it records, or delete it to give the run up"}},
+    {JournalFinding::writable_by_others,
+     {"the journal {journal} may be written by other users, so it is not trusted",
+      "check it, and delete it if its run is not to be finished (it belongs to {owner})"}},
+    {JournalFinding::damaged,
+     {"the journal {journal} is damaged: it holds no usable record, but a run may have begun, so the file may be "
+      "part rewritten",
+      "delete it only if the file is as it should be"}},
+    {JournalFinding::missing_records,
+     {"the journal {journal} is damaged: records before its latest are missing, so where the run stood is unknown "
+      "and the file may be part rewritten",
+      "delete it only if the file is as it should be"}},
+    {JournalFinding::earlier_layout,
+     {"{journal} beside it was left by an earlier version of the tools, which this one does not read",
+      "finish the run with that version, or delete {journal} to give it up"}},
+    {JournalFinding::copied,
+     {"is a copy made during the unfinished run recorded in {journal}, so it may be part rewritten",
+      "finish the run on the original and copy it again"}},
+    {JournalFinding::other_run,
+     {"has an unfinished run of {command}, recorded in {journal}",
+      "finish it with that command and its pens, or delete {journal} to give it up"}},
+    {JournalFinding::other_file,
+     {"the journal {journal} does not fit this file, which changed after the run stopped",
+      "the run cannot be finished: delete {journal} if the file is as it should be"}},
+    // Nothing the user does finishes the run.
+    {JournalFinding::overtaken,
+     {"the journal {journal} is behind this file, which was rewritten past its latest record: an older or damaged "
+      "journal cannot finish the run, and the file may be part rewritten",
+      ""}},
+    {JournalFinding::unbound,
+     {"has other names (hard links), and its file system keeps no extended attributes to lead a run through them to "
+      "the journal",
+      "rewrite a copy with one name instead"}},
+}};
+static_assert(every_refusal_in_order(kRefusalMessages));
+
 // The command lines that finish the run a journal records, in both programs' words.
-std::string commands_finishing(const JournalRecord& record)
+std::string commands_finishing(const std::string& tool, const std::string& mode)
 {
-    const std::optional<RunKind> kind = run_kind_from_words(record.tool, record.mode);
+    const std::optional<RunKind> kind = run_kind_from_words(tool, mode);
     if (!kind)
-        return record.tool + " " + record.mode;
+        return tool + " " + mode;
     if (kind->format == CipherFormat::binary)
         return "VRLX (or vorlix encrypt --in-place)";
     if (kind->direction == Direction::encrypt)
@@ -53,70 +101,14 @@ public:
     {
     }
 
-    void refused(JournalRefusal why, const Journal& journal) override
+    void refused(const JournalRefusal& refusal) override
     {
-        const std::string name = journal.shown_name();
-        switch (why) {
-        case JournalRefusal::other_run:
-            throw VorlixFailure(kFailurePermissionDenied, m_path,
-                                "has an unfinished run of " + commands_finishing(journal.latest()) + ", recorded in " +
-                                    name + "; finish it with that command and its pens, or delete " + name +
-                                    " to give it up");
-        case JournalRefusal::other_file:
-            throw VorlixFailure(kFailurePermissionDenied, m_path,
-                                "the journal " + name +
-                                    " does not fit this file, which changed after the run stopped; the run cannot be "
-                                    "finished: delete " +
-                                    name + " if the file is as it should be");
-        case JournalRefusal::earlier_layout:
-            throw VorlixFailure(kFailurePermissionDenied, m_path,
-                                name +
-                                    " beside it was left by an earlier version of the tools, which this one does not "
-                                    "read; finish the run with that version, or delete " +
-                                    name + " to give it up");
-        case JournalRefusal::untrusted:
-            if (journal.writable_by_others())
-                throw VorlixFailure(kFailurePermissionDenied, m_path,
-                                    "the journal " + name +
-                                        " may be written by other users, so it is not trusted; check it, and delete "
-                                        "it if its run is not to be finished (it belongs to " +
-                                        journal.owner_name() + ")");
-            throw VorlixFailure(kFailurePermissionDenied, m_path,
-                                "the journal " + name + " belongs to " + journal.owner_name() +
-                                    ", not to this file's owner or to you; its owner or root can finish the run it "
-                                    "records, or delete it to give the run up");
-        case JournalRefusal::damaged:
-            throw VorlixFailure(kFailurePermissionDenied, m_path,
-                                "the journal " + name +
-                                    (journal.window_incomplete()
-                                         ? " is damaged: records before its latest are missing, so where the run "
-                                           "stood is unknown and the file may be part rewritten"
-                                         : " is damaged: it holds no usable record, but a run may have begun, so the "
-                                           "file may be part rewritten") +
-                                    "; delete it only if the file is as it should be");
-        case JournalRefusal::unreadable:
-            throw VorlixFailure(kFailureDeviceIo, m_path,
-                                "reading " + name +
-                                    " beside it failed; it may hold an unfinished run, so do not delete it: check the "
-                                    "disk, then give the same command again");
-        case JournalRefusal::overtaken:
-            throw VorlixFailure(kFailurePermissionDenied, m_path,
-                                "the journal " + name +
-                                    " is behind this file, which was rewritten past its latest record: an older or "
-                                    "damaged journal cannot finish the run, and the file may be part rewritten");
-        case JournalRefusal::unbound:
-            throw VorlixFailure(kFailurePermissionDenied, m_path,
-                                "has other names (hard links), and its file system keeps no extended attributes to "
-                                "lead a run through them to the journal; rewrite a copy with one name instead");
-        case JournalRefusal::copied:
-            throw VorlixFailure(kFailurePermissionDenied, m_path,
-                                "is a copy made during the unfinished run recorded in " + name +
-                                    ", so it may be part rewritten; finish the run on the original and copy it again");
-        case JournalRefusal::unusable:
-            break;
-        }
-        throw VorlixFailure(kFailurePermissionDenied, m_path,
-                            name + " beside it cannot be read as a journal; delete it or move it away");
+        const RefusalMessage& words = words_for(kRefusalMessages, refusal.finding);
+        const std::string command = commands_finishing(refusal.recorded_tool, refusal.recorded_mode);
+        std::string text = refusal_text(words.happened, refusal, command);
+        if (!words.to_do.empty())
+            text += "; " + refusal_text(words.to_do, refusal, command);
+        throw VorlixFailure(refusal.failure, m_path, text);
     }
     void started(std::uint64_t length) override { m_progress.start(m_path, length); }
     void bytes_done(std::uint64_t done) override

@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         .termination = interruption.termination(),
         .clock = clock,
         .worker_count = vrlx::usable_processor_count(),
-        .threaded_sweep = true,
+        .sweep_sizes = vrlx::threaded_sweep_sizes(),
     };
     return vrlx::run_vorlix(platform);
 }

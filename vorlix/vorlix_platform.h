@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/platform/interruption.h"
+#include "engine/pass_engine.h"
 
 #include <string>
 #include <vector>
@@ -29,8 +30,9 @@ struct VorlixPlatform {
     Interruption& termination = no_interruption();
     Clock& clock;
     unsigned worker_count = 1; // threads for the search
-    // Whether an in-place rewrite may spread over threads: not over the fakes of the tests.
-    bool threaded_sweep = false;
+    // The sweep of an in-place rewrite: threaded_sweep_sizes() in main(), one thread over the
+    // fakes of the tests.
+    SweepSizes sweep_sizes = {};
 };
 
 } // namespace vrlx

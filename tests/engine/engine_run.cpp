@@ -1,21 +1,21 @@
 // As both tools' routines hand over to the engine after the pens are read.
 #include "tests/engine/engine_run.h"
 
-#include "ciphers/run_kind.h"
-#include "core/console/console.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
-#include "core/keys/pen_list.h"
-#include "core/platform/platform.h"
-#include "legacy/legacy_rewrite.h"
-#include "legacy/program_end.h"
+#include "core/files/data_file.h"
 #include "tests/support/cipher_reference.h"
-#include "tests/support/expected_output.h"
-#include "tests/support/fake_terminal.h"
 
 namespace vrlx::testing {
 
 namespace {
+
+TextMode text_mode(Cipher cipher)
+{
+    return cipher == Cipher::text_decrypt ? TextMode::decrypt : TextMode::encrypt;
+}
+
+} // namespace
 
 PenList pen_list(const EngineCommand& command)
 {
@@ -38,34 +38,64 @@ RunKind run_kind(Cipher cipher)
     return {CipherFormat::text, Direction::decrypt};
 }
 
-TextMode text_mode(Cipher cipher)
+void RecordingObserver::refused(const JournalRefusal& refusal)
 {
-    return cipher == Cipher::text_decrypt ? TextMode::decrypt : TextMode::encrypt;
+    events.emplace_back("refused");
+    this->refusal = refusal;
 }
 
-} // namespace
+void RecordingObserver::started(std::uint64_t length)
+{
+    events.push_back("started " + std::to_string(length));
+}
+
+void RecordingObserver::bytes_done(std::uint64_t done)
+{
+    events.push_back("done " + std::to_string(done));
+}
+
+void RecordingObserver::stopped()
+{
+    events.emplace_back("stopped");
+}
+
+void RecordingObserver::finished()
+{
+    events.emplace_back("finished");
+}
+
+void RecordingObserver::unjournalled()
+{
+    events.emplace_back("unjournalled");
+}
+
+void RecordingObserver::failed_after_end(const RunTimeFailure& failure)
+{
+    events.push_back("failed after end " + std::to_string(failure.number()));
+}
+
+bool EngineRun::refused_with(JournalFinding finding) const
+{
+    return observer.refusal && observer.refusal->finding == finding && failure == observer.refusal->failure &&
+           observer.events == std::vector<std::string>{"refused"};
+}
 
 EngineRun run_engine(FileSystem& file_system, const EngineCommand& command, Interruption& interruption)
 {
-    FakeTerminal terminal;
-    Platform platform{{}, file_system, terminal, interruption};
     const PenList pens = pen_list(command);
     EngineRun run;
-    {
-        Console console(terminal);
+    try {
         BlockFile files(file_system);
-        try {
-            files.open_input(command.name, 1);
-            const FoundFile found = files.found(1);
-            files.close_all();
-            const RunKind kind = run_kind(command.cipher);
-            run.status = rewrite_legacy_file(console, files, platform, command.name, found, kind, pens, {},
-                                             *make_stretch_transform(kind, pens), command.sizes);
-        } catch (const RunTimeFailure& failure) {
-            run.status = end_after_failure(console, files, terminal, "module TEST", failure);
-        }
+        files.open_input(command.name, 1);
+        const FoundFile found = files.found(1);
+        files.close_all();
+        const RunKind kind = run_kind(command.cipher);
+        DataFile data(file_system, found);
+        run.end = rewrite_file(file_system, data, kind, pens, *make_stretch_transform(kind, pens), interruption,
+                               run.observer, command.sizes);
+    } catch (const RunTimeFailure& failure) {
+        run.failure = failure.number();
     }
-    run.output = terminal.output;
     return run;
 }
 
@@ -76,11 +106,6 @@ Bytes passes_one_by_one(const EngineCommand& command, Bytes bytes)
     else
         reference_text_passes(bytes, command.pens, text_mode(command.cipher));
     return bytes;
-}
-
-std::string normal_output(const EngineCommand& command, std::uint64_t length)
-{
-    return progress_line(command.name, length, static_cast<int>(command.pens.size()));
 }
 
 } // namespace vrlx::testing

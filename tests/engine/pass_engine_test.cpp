@@ -1,20 +1,17 @@
 // The sweep over the in-memory file system: which stretches the transform sees, with which
-// key index, the glyphs it prints and when, and which call a failure names.
+// key index, the bytes it reports done and when, and which call a failure names.
 #include "engine/pass_engine.h"
 
 #include "ciphers/stretch_transform.h"
-#include "core/console/console.h"
 #include "core/failures/run_time_failure.h"
 #include "core/files/block_file.h"
 #include "core/files/data_file.h"
-#include "legacy/progress_glyphs.h"
-#include "tests/support/expected_output.h"
 #include "tests/support/fake_file_system.h"
-#include "tests/support/fake_terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -69,14 +66,12 @@ std::uint64_t drawing_in(const Bytes& bytes, std::size_t begin, std::size_t end)
                                                     [](std::uint8_t byte) { return byte >= 33; }));
 }
 
-// The legacy glyphs of the sweep's progress, as both legacy tools show it.
-class ShownGlyphs final : public SweepProgress {
+// Every count of bytes done the sweep reports, in order.
+class RecordedProgress final : public SweepProgress {
 public:
-    ShownGlyphs(Console& console, BlockFile& files, int passes) : m_glyphs(console, files.length(1), passes) {}
-    void bytes_done(std::uint64_t done) override { m_glyphs.show_done(done); }
+    void bytes_done(std::uint64_t done) override { reported.push_back(done); }
 
-private:
-    ProgressGlyphs m_glyphs;
+    std::vector<std::uint64_t> reported;
 };
 
 class NoProgress final : public SweepProgress {
@@ -89,32 +84,28 @@ class PassEngineTest : public ::testing::Test {
 protected:
     void add_data(std::size_t length) { file_system.add_file("/DATA", pattern_bytes(length)); }
 
-    std::string sweep(int passes, std::uint64_t skip = 0, std::uint64_t skip_key_index = 0)
+    std::vector<std::uint64_t> sweep(std::uint64_t skip = 0, std::uint64_t skip_key_index = 0)
     {
-        {
-            Console console(terminal);
-            BlockFile files(file_system);
-            files.open_binary("\\DATA ", 1);
-            DataFile data(files, 1);
-            PassEngine engine(data, kSizes);
-            if (skip > 0)
-                engine.skip_to(skip, skip_key_index);
-            ShownGlyphs glyphs(console, files, passes);
-            EXPECT_EQ(engine.run_passes(transform, glyphs), SweepEnd::finished);
-            files.close_all();
-        }
-        return terminal.output;
+        BlockFile files(file_system);
+        files.open_binary("\\DATA ", 1);
+        DataFile data(files, 1);
+        PassEngine engine(data, kSizes);
+        if (skip > 0)
+            engine.skip_to(skip, skip_key_index);
+        RecordedProgress progress;
+        EXPECT_EQ(engine.run_passes(transform, progress), SweepEnd::finished);
+        files.close_all();
+        return progress.reported;
     }
 
     FakeFileSystem file_system;
-    testing::FakeTerminal terminal;
     RecordingTransform transform;
 };
 
 TEST_F(PassEngineTest, TransformsEachStretchOnceFromTheKeyIndexBeforeIt)
 {
     add_data(2600);
-    sweep(3);
+    sweep();
     const Bytes original = pattern_bytes(2600);
     std::vector<RecordingTransform::Call> expected;
     for (std::size_t begin = 0; begin < original.size(); begin += kSizes.stretch)
@@ -129,7 +120,7 @@ TEST_F(PassEngineTest, TransformsEachStretchOnceFromTheKeyIndexBeforeIt)
 TEST_F(PassEngineTest, GoesOnFromWhereAnEarlierSweepStopped)
 {
     add_data(3000);
-    sweep(1, 2048, 77);
+    sweep(2048, 77);
     EXPECT_EQ(transform.calls, (std::vector<RecordingTransform::Call>{
                                    {512, 77}, {440, 77 + drawing_in(pattern_bytes(3000), 2048, 2560)}}));
     const Bytes original = pattern_bytes(3000);
@@ -138,67 +129,59 @@ TEST_F(PassEngineTest, GoesOnFromWhereAnEarlierSweepStopped)
     EXPECT_EQ(after[2048], original[2048] + 1);
 }
 
-TEST_F(PassEngineTest, PrintsTheGlyphsOfPassAfterPass)
+TEST_F(PassEngineTest, ReportsItsBytesFromNoneToTheLengthInOrder)
 {
-    struct Case {
-        std::size_t length;
-        int passes;
-    };
-    const Case cases[] = {{0, 2}, {100, 1}, {512, 3}, {1000, 2}, {1024, 2}, {1537, 1}, {5000, 3}, {20 * 512, 10}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.length);
+    for (const std::size_t length : {0, 100, 512, 1000, 1024, 1537, 5000, 20 * 512}) {
+        SCOPED_TRACE(length);
         FakeFileSystem fresh;
         file_system = fresh;
-        terminal = testing::FakeTerminal{};
-        add_data(c.length);
-        const std::string output = sweep(c.passes);
-        EXPECT_EQ(output, testing::RedirectedLine().glyphs(testing::pass_glyphs(c.length, c.passes)).bytes());
+        add_data(length);
+        const std::vector<std::uint64_t> reported = sweep();
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.front(), 0u);
+        EXPECT_TRUE(std::ranges::is_sorted(reported));
+        EXPECT_EQ(reported.back(), length);
     }
 }
 
-TEST_F(PassEngineTest, GlyphsNeverRunAheadOfTheBytesWritten)
+TEST_F(PassEngineTest, BytesDoneNeverRunAheadOfTheBytesWritten)
 {
     const std::size_t length = 5 * kZone + 300;
     add_data(length);
     struct Moment {
         FakeOperation operation;
         std::int64_t offset;
-        std::size_t glyphs;
+        std::optional<std::uint64_t> done;
     };
     std::vector<Moment> moments;
-    Console* console = nullptr;
+    RecordedProgress progress;
     file_system.watch_calls([&](const testing::FakeCall& call) {
         if (call.path != "/DATA" || (call.operation != FakeOperation::read && call.operation != FakeOperation::write))
             return;
-        console->flush();
-        moments.push_back({call.operation, call.offset, static_cast<std::size_t>(terminal.output.size())});
+        moments.push_back({call.operation, call.offset,
+                           progress.reported.empty() ? std::nullopt : std::optional(progress.reported.back())});
     });
     {
-        Console shown(terminal);
-        console = &shown;
         BlockFile files(file_system);
         files.open_binary("\\DATA ", 1);
-        ShownGlyphs glyphs(shown, files, 2);
         DataFile data(files, 1);
-        PassEngine(data, kSizes).run_passes(transform, glyphs);
+        PassEngine(data, kSizes).run_passes(transform, progress);
         files.close_all();
-        console = nullptr;
     }
     ASSERT_FALSE(moments.empty());
-    // One glyph before the first read, as a pass always began.
-    EXPECT_EQ(moments.front().glyphs, 1u);
+    // None done before the first read, as a pass always began.
+    EXPECT_EQ(moments.front().done, 0u);
     for (const auto& moment : moments) {
         SCOPED_TRACE(moment.offset);
-        // Nothing at or after the offset has been written yet: a glyph is shown for each block
-        // before it and one for the block being worked on, never more. The output holds no
-        // line end before 80 glyphs, so its size counts them.
-        EXPECT_LE(moment.glyphs, static_cast<std::size_t>(moment.offset) / 512 + 1);
-        // And when a zone is written, everything before it is shown.
+        // Nothing at or after the offset has been written yet.
+        ASSERT_TRUE(moment.done);
+        EXPECT_LE(*moment.done, static_cast<std::uint64_t>(moment.offset));
+        // And when a zone is written, everything before it is told.
         if (moment.operation == FakeOperation::write && moment.offset % kZone == 0) {
-            EXPECT_EQ(moment.glyphs, static_cast<std::size_t>(moment.offset) / 512 + 1);
+            EXPECT_EQ(*moment.done, static_cast<std::uint64_t>(moment.offset));
         }
     }
-    EXPECT_EQ(terminal.output, testing::RedirectedLine().glyphs(testing::pass_glyphs(length, 2)).bytes());
+    EXPECT_EQ(progress.reported.back(), length);
 }
 
 TEST(SweepSizes, ASmallerFileIsCutIntoTheLeastZonesOfWholeStretches)

@@ -24,30 +24,17 @@ constexpr SweepSizes kSizes{.zone = 4096, .stretch = 1024};
 constexpr std::size_t kLength = 3 * kSizes.zone + 700;
 
 // Records every report as a word, and what the disk held at the end.
-class RecordingObserver final : public RewriteObserver {
+class DiskObserver final : public RecordingObserver {
 public:
-    explicit RecordingObserver(FakeFileSystem& disk) : m_disk(disk) {}
+    explicit DiskObserver(FakeFileSystem& disk) : m_disk(disk) {}
 
-    void refused(JournalRefusal why, const Journal&) override
-    {
-        events.push_back(why == JournalRefusal::other_run ? "refused other run" : "refused");
-    }
-    void started(std::uint64_t length) override { events.push_back("started " + std::to_string(length)); }
-    void bytes_done(std::uint64_t done) override { events.push_back("done " + std::to_string(done)); }
-    void stopped() override { events.push_back("stopped"); }
     void finished() override
     {
-        events.push_back("finished");
+        RecordingObserver::finished();
         journal_at_finish = m_disk.exists(kJournalPath);
         handles_at_finish = m_disk.open_handles();
     }
-    void unjournalled() override { events.push_back("unjournalled"); }
-    void failed_after_end(const RunTimeFailure& failure) override
-    {
-        events.push_back("failed after end " + std::to_string(failure.number()));
-    }
 
-    std::vector<std::string> events;
     bool journal_at_finish = false;
     int handles_at_finish = 0;
 
@@ -55,7 +42,7 @@ private:
     FakeFileSystem& m_disk;
 };
 
-SweepEnd rewrite(FakeFileSystem& disk, RunKind kind, RecordingObserver& observer)
+SweepEnd rewrite(FakeFileSystem& disk, RunKind kind, DiskObserver& observer)
 {
     BlockFile files(disk);
     files.open_input("\\DATA.BIN ", 1);
@@ -72,7 +59,7 @@ TEST(RewriteObserver, HearsTheBytesOfEachZoneThenTheEndBeforeTheJournalGoes)
 {
     FakeFileSystem disk;
     disk.add_file(kDataPath, random_bytes<Bytes>(kLength, 3));
-    RecordingObserver observer(disk);
+    DiskObserver observer(disk);
 
     EXPECT_EQ(rewrite(disk, {CipherFormat::binary}, observer), SweepEnd::finished);
 
@@ -110,7 +97,7 @@ TEST(RewriteObserver, HearsWhyAJournalIsRefusedAndNothingElse)
     }
     ASSERT_TRUE(disk.exists(kJournalPath));
     const Bytes stopped = disk.contents(kDataPath);
-    RecordingObserver observer(disk);
+    DiskObserver observer(disk);
 
     try {
         rewrite(disk, {CipherFormat::binary}, observer);
@@ -118,7 +105,9 @@ TEST(RewriteObserver, HearsWhyAJournalIsRefusedAndNothingElse)
     } catch (const RunTimeFailure& failure) {
         EXPECT_EQ(failure.number(), 70);
     }
-    EXPECT_EQ(observer.events, std::vector<std::string>{"refused other run"});
+    EXPECT_EQ(observer.events, std::vector<std::string>{"refused"});
+    ASSERT_TRUE(observer.refusal);
+    EXPECT_EQ(observer.refusal->finding, JournalFinding::other_run);
     EXPECT_EQ(disk.contents(kDataPath), stopped);
     EXPECT_TRUE(disk.exists(kJournalPath));
 }

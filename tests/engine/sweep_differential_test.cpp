@@ -46,7 +46,7 @@ void expect_same_as_pass_by_pass(const EngineCommand& command, const Bytes& orig
     FakeFileSystem disk;
     disk.add_file(kDataPath, original);
     const EngineRun run = run_engine(disk, command);
-    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(run.finished()) << run.failure;
     EXPECT_TRUE(disk.contents(kDataPath) == passes_one_by_one(command, original));
 }
 

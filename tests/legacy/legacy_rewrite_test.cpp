@@ -1,19 +1,17 @@
-// A whole rewrite with its journal and the legacy screen over the in-memory file system: a
-// normal run leaves nothing behind and shows what pass after pass showed, a stopped or failed
-// run is finished by the same command line and by no other, and a journal that does not fit
-// the file is refused with the file left alone.
+// The legacy screen around the rewrite, over the in-memory file system: what a normal, a
+// stopped and a failed run show, and each refusal's two lines before the failure report.
 #include "legacy/legacy_rewrite.h"
 
-#include "engine/journal_record.h"
-#include "tests/engine/engine_run.h"
+#include "core/console/console.h"
+#include "tests/legacy/legacy_run.h"
 #include "tests/support/expected_output.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/fake_terminal.h"
 #include "tests/support/random_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <regex>
 
 namespace vrlx {
@@ -42,16 +40,6 @@ void expect_report_after(const std::string& output, const std::string& before, c
     EXPECT_NE(rest.find(message), std::string::npos) << rest;
 }
 
-// A refusal: 70 after `lines`, with the file and its journal as they were before the run.
-void expect_refused_leaving(const EngineRun& refused, const std::string& lines, FakeFileSystem& disk, const Bytes& file,
-                            const Bytes& journal)
-{
-    EXPECT_EQ(refused.status, 70);
-    expect_report_after(refused.output, lines, "Permission denied");
-    EXPECT_EQ(disk.contents(kDataPath), file);
-    EXPECT_EQ(disk.contents(kJournalPath), journal);
-}
-
 std::string busy_line_with_glyphs(std::size_t glyphs)
 {
     std::vector<std::uint8_t> shown{224};
@@ -60,389 +48,163 @@ std::string busy_line_with_glyphs(std::size_t glyphs)
     return RedirectedLine().item("Busy flipping bits in file ").item("\\DATA.BIN ").glyphs(shown).bytes();
 }
 
-class FileRewriteTest : public ::testing::Test {
+class LegacyRewriteTest : public ::testing::Test {
 protected:
-    FileRewriteTest() { disk.add_file(kDataPath, original); }
-
-    // A run of `command` stopped once its first zone is durable.
-    EngineRun stopped_run(const EngineCommand& command)
-    {
-        InterruptionAfter stop(0);
-        return run_engine(disk, command, stop);
-    }
+    LegacyRewriteTest() { disk.add_file(kDataPath, original); }
 
     const Bytes original = random_bytes<Bytes>(kLength, 7);
     FakeFileSystem disk;
 };
 
-TEST_F(FileRewriteTest, NormalRunLeavesNothingBehind)
+TEST_F(LegacyRewriteTest, NormalRunShowsTheProgressLineOfEveryPass)
 {
     const auto command = command_of(Cipher::text_encrypt, {3.5f, 12.0f});
-    const EngineRun run = run_engine(disk, command);
+    const LegacyRun run = run_legacy(disk, command);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, normal_output(command, kLength));
-    EXPECT_EQ(disk.contents(kDataPath), passes_one_by_one(command, original));
-    EXPECT_EQ(disk.files(), std::vector<std::string>{kDataPath});
-    // The removal itself is made durable.
-    const auto& calls = disk.calls();
-    const auto removed =
-        std::ranges::find_if(calls, [](const FakeCall& call) { return call.operation == FakeOperation::remove; });
-    ASSERT_NE(removed, calls.end());
-    EXPECT_EQ(removed->path, kJournalPath);
-    EXPECT_TRUE(std::any_of(removed, calls.end(), [](const FakeCall& call) {
-        return call.operation == FakeOperation::synchronise_directory && call.path == "/";
-    }));
 }
 
-TEST_F(FileRewriteTest, StoppedRunKeepsItsJournalAndTheSameCommandFinishesIt)
+TEST(LegacyRewrite, ShowsTheGlyphsOfPassAfterPass)
+{
+    struct Case {
+        std::size_t length;
+        int passes;
+    };
+    const Case cases[] = {{0, 2}, {100, 1}, {512, 3}, {1000, 2}, {1024, 2}, {1537, 1}, {5000, 3}, {20 * 512, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        FakeFileSystem disk;
+        disk.add_file(kDataPath, random_bytes<Bytes>(c.length, 5));
+        const std::vector<float> pens(static_cast<std::size_t>(c.passes), 2.5f);
+        auto command = command_of(Cipher::binary, pens);
+        command.sizes = {.zone = 1024, .stretch = 512};
+        const LegacyRun run = run_legacy(disk, command);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, normal_output(command, c.length));
+    }
+}
+
+TEST_F(LegacyRewriteTest, StoppedRunSaysTheSameCommandLineFinishesIt)
 {
     const auto command = command_of(Cipher::binary, {5.0f, 9.0f, 0.25f});
-    const EngineRun stopped = stopped_run(command);
+    InterruptionAfter stop(0);
+    const LegacyRun stopped = run_legacy(disk, command, stop);
     EXPECT_EQ(stopped.status, kExitInterrupted);
     EXPECT_EQ(stopped.output,
               busy_line_with_glyphs(kZone / 512 + 1) + "\r\nInterrupted. The same command line finishes the run.\r\n");
-    ASSERT_TRUE(disk.exists(kJournalPath));
-    EXPECT_TRUE(disk.owner_only(kJournalPath));
-    // Every pass in the first zone, none after it.
-    const Bytes done = passes_one_by_one(command, original);
-    const Bytes& now = disk.contents(kDataPath);
-    EXPECT_TRUE(std::equal(now.begin(), now.begin() + kZone, done.begin()));
-    EXPECT_TRUE(std::equal(now.begin() + kZone, now.end(), original.begin() + kZone));
 
-    // The pens in another order are the same run.
+    // The pens in another order finish it, showing what a normal run shows.
     const auto reordered = command_of(Cipher::binary, {0.25f, 5.0f, 9.0f});
-    const EngineRun finished = run_engine(disk, reordered);
+    const LegacyRun finished = run_legacy(disk, reordered);
     EXPECT_EQ(finished.status, 0);
     EXPECT_EQ(finished.output, normal_output(reordered, kLength));
-    EXPECT_EQ(disk.contents(kDataPath), done);
-    EXPECT_FALSE(disk.exists(kJournalPath));
 }
 
-TEST_F(FileRewriteTest, FailedRunKeepsItsJournalAndTheSameCommandFinishesIt)
+TEST_F(LegacyRewriteTest, RefusalShowsItsTwoLinesThenTheReportOfItsFailure)
 {
-    const auto command = command_of(Cipher::text_decrypt, {2.0f});
-    disk.fail_call(FakeOperation::write, 3, FileError::io, kDataPath);
-    EXPECT_EQ(run_engine(disk, command).status, 57);
-    EXPECT_TRUE(disk.exists(kJournalPath));
-    EXPECT_EQ(run_engine(disk, command).status, 0);
-    EXPECT_EQ(disk.contents(kDataPath), passes_one_by_one(command, original));
-    EXPECT_FALSE(disk.exists(kJournalPath));
-}
+    InterruptionAfter stop(0);
+    ASSERT_EQ(run_legacy(disk, command_of(Cipher::text_encrypt, {4.0f, 6.0f}), stop).status, kExitInterrupted);
+    const LegacyRun refused = run_legacy(disk, command_of(Cipher::binary, {4.0f, 6.0f}));
+    EXPECT_EQ(refused.status, 70);
+    expect_report_after(refused.output,
+                        "This file has an unfinished run of VRLXT E, recorded in .DATA.BIN.vrlx-journal\r\n"
+                        "Finish it with that command and its pens, or delete the journal to give it up.\r\n",
+                        "Permission denied");
 
-TEST_F(FileRewriteTest, AnotherCommandLineIsRefusedAndChangesNothing)
-{
-    const auto started = command_of(Cipher::text_encrypt, {4.0f, 6.0f});
-    ASSERT_EQ(stopped_run(started).status, kExitInterrupted);
-    const Bytes file = disk.contents(kDataPath);
-    const Bytes journal = disk.contents(kJournalPath);
-
-    struct Case {
-        const char* why;
-        EngineCommand command;
-    };
-    const Case cases[] = {
-        {"other tool", command_of(Cipher::binary, {4.0f, 6.0f})},
-        {"other mode", command_of(Cipher::text_decrypt, {4.0f, 6.0f})},
-        {"other pen", command_of(Cipher::text_encrypt, {4.0f, 7.0f})},
-        {"fewer pens", command_of(Cipher::text_encrypt, {4.0f})},
-        {"a pen more", command_of(Cipher::text_encrypt, {4.0f, 6.0f, 6.0f})},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        const EngineRun refused = run_engine(disk, c.command);
-        expect_refused_leaving(refused,
-                               "This file has an unfinished run of VRLXT E, recorded in .DATA.BIN.vrlx-journal\r\n"
-                               "Finish it with that command and its pens, or delete the journal to give it up.\r\n",
-                               disk, file, journal);
-    }
-}
-
-TEST_F(FileRewriteTest, JournalThatDoesNotFitTheFileIsRefused)
-{
-    const auto command = command_of(Cipher::binary, {5.0f});
-    struct Case {
-        const char* why;
-        std::function<void(FakeFileSystem&)> change;
-    };
-    const Case cases[] = {
-        {"longer",
-         [](FakeFileSystem& f) {
-             auto bytes = f.contents(kDataPath);
-             bytes.push_back(0);
-             f.set_contents(kDataPath, bytes);
-         }},
-        {"another file by that name",
-         [](FakeFileSystem& f) {
-             const auto bytes = f.contents(kDataPath);
-             f.remove(kDataPath);
-             f.add_file(kDataPath, bytes);
-         }},
-        {"restored from a copy", [this](FakeFileSystem& f) { f.set_contents(kDataPath, original); }},
-        {"a sector in the zone neither old nor new",
-         [](FakeFileSystem& f) {
-             auto bytes = f.contents(kDataPath);
-             bytes[kZone + 600] ^= 0xFF;
-             f.set_contents(kDataPath, bytes);
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        FakeFileSystem fresh;
-        fresh.add_file(kDataPath, original);
-        // Stopped once the window has moved past a done zone, so that a copy of the old file
-        // shows in the zone the resume checks.
-        InterruptionAfter stop(static_cast<int>(kWindow));
-        ASSERT_EQ(run_engine(fresh, command, stop).status, kExitInterrupted);
-        c.change(fresh);
-        const Bytes file = fresh.contents(kDataPath);
-        const Bytes journal = fresh.contents(kJournalPath);
-        const EngineRun refused = run_engine(fresh, command);
-        expect_refused_leaving(refused,
-                               "The journal .DATA.BIN.vrlx-journal does not fit this file: it changed after the run "
-                               "stopped.\r\n"
-                               "The run cannot be finished; delete the journal if the file is as it should be.\r\n",
-                               fresh, file, journal);
-    }
-}
-
-TEST_F(FileRewriteTest, FileThatChangesLengthDuringTheRunFailsAndIsRefusedOnResume)
-{
-    const auto command = command_of(Cipher::text_encrypt, {5.0f});
-    struct Case {
-        const char* why;
-        FakeOperation when; // the first such call on the data file
-        std::size_t length; // the file's length from then on
-    };
-    const Case cases[] = {
-        // The third zone is read short.
-        {"cut inside a later zone", FakeOperation::write, 2 * kZone + 100},
-        // The second zone was read whole; writing it back would lengthen the cut file.
-        {"cut inside a zone already read", FakeOperation::synchronise, kZone + 10},
-        {"grown", FakeOperation::write, kLength + 300},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        FakeFileSystem fresh;
-        fresh.add_file(kDataPath, original);
-        bool changed = false;
-        fresh.watch_calls([&](const FakeCall& call) {
-            if (changed || call.operation != c.when || call.path != kDataPath)
-                return;
-            changed = true;
-            Bytes bytes = fresh.contents(kDataPath);
-            bytes.resize(c.length, 0x5A);
-            fresh.set_contents(kDataPath, bytes);
-        });
-
-        const EngineRun failed = run_engine(fresh, command);
-
-        EXPECT_EQ(failed.status, 70);
-        EXPECT_NE(failed.output.find("Permission denied in module TEST"), std::string::npos) << failed.output;
-        EXPECT_EQ(failed.output.find("\xEA\xEA"), std::string::npos);
-        EXPECT_EQ(fresh.contents(kDataPath).size(), c.length) << "written past the end";
-        EXPECT_EQ(fresh.open_handles(), 0);
-        if (c.length > kLength) {
-            EXPECT_TRUE(std::all_of(fresh.contents(kDataPath).begin() + kLength, fresh.contents(kDataPath).end(),
-                                    [](std::uint8_t byte) { return byte == 0x5A; }));
-        }
-
-        fresh.watch_calls({});
-        const Bytes file = fresh.contents(kDataPath);
-        const EngineRun again = run_engine(fresh, command);
-        EXPECT_EQ(again.status, 70);
-        EXPECT_NE(again.output.find("does not fit this file"), std::string::npos) << again.output;
-        EXPECT_EQ(fresh.contents(kDataPath), file);
-    }
-}
-
-TEST_F(FileRewriteTest, FileChangedBehindTheLockAfterItsZoneWasRecordedIsNotWritten)
-{
-    // A zone is read again for its write; a stretch other than its record describes stops the
-    // run before it reaches the file. Here it is the first.
-    const auto command = command_of(Cipher::text_encrypt, {5.0f, 2.5f});
-    bool changed = false;
-    disk.watch_calls([&](const FakeCall& call) {
-        if (changed || call.operation != FakeOperation::write || call.path != kJournalPath)
-            return;
-        changed = true;
-        Bytes bytes = disk.contents(kDataPath);
-        bytes[700] ^= 0x01;
-        disk.set_contents(kDataPath, bytes);
+    const auto reads = std::ranges::count_if(disk.calls(), [](const FakeCall& call) {
+        return call.operation == FakeOperation::read && call.path == kJournalPath;
     });
-    Bytes changed_file = original;
-    changed_file[700] ^= 0x01;
-
-    const EngineRun failed = run_engine(disk, command);
-    EXPECT_EQ(failed.status, 70);
-    EXPECT_NE(failed.output.find("Permission denied in module TEST"), std::string::npos) << failed.output;
-    EXPECT_EQ(disk.contents(kDataPath), changed_file);
-
-    // Nor is it taken for this run's file afterwards.
-    disk.watch_calls({});
-    const Bytes journal = disk.contents(kJournalPath);
-    const EngineRun again = run_engine(disk, command);
-    EXPECT_EQ(again.status, 70);
-    EXPECT_NE(again.output.find("does not fit this file"), std::string::npos) << again.output;
-    EXPECT_EQ(disk.contents(kDataPath), changed_file);
-    EXPECT_EQ(disk.contents(kJournalPath), journal);
+    disk.fail_call(FakeOperation::read, static_cast<int>(reads) + 1, FileError::io, kJournalPath);
+    const LegacyRun unread = run_legacy(disk, command_of(Cipher::text_encrypt, {4.0f, 6.0f}));
+    EXPECT_EQ(unread.status, 57);
+    expect_report_after(unread.output,
+                        "Reading .DATA.BIN.vrlx-journal beside this file failed; it may hold an unfinished run.\r\n"
+                        "Do not delete it: check the disk, then give the same command again.\r\n",
+                        "Device I/O error");
 }
 
-TEST_F(FileRewriteTest, WhatIsNotAJournalIsRefused)
+TEST(LegacyScreen, TellsEachRefusalInTwoLines)
 {
-    disk.add_directory(kJournalPath);
-    const EngineRun refused = run_engine(disk, command_of(Cipher::binary, {5.0f}));
-    EXPECT_EQ(refused.status, 70);
-    expect_report_after(refused.output,
-                        ".DATA.BIN.vrlx-journal beside this file cannot be read as a journal.\r\n"
-                        "Delete it or move it away to work on this file.\r\n",
-                        "Permission denied");
-    EXPECT_EQ(disk.contents(kDataPath), original);
-}
-
-TEST_F(FileRewriteTest, AJournalThatFailsToBeReadIsSaidToHaveFailedAndNotToBeDeleted)
-{
-    const auto command = command_of(Cipher::binary, {5.0f});
-    InterruptionAfter stop(2);
-    ASSERT_EQ(run_engine(disk, command, stop).status, kExitInterrupted);
-    const Bytes file = disk.contents(kDataPath);
-    const Bytes journal = disk.contents(kJournalPath);
-    for (const FakeOperation operation : {FakeOperation::open, FakeOperation::status, FakeOperation::read}) {
-        SCOPED_TRACE(static_cast<int>(operation));
-        const auto made = std::ranges::count_if(disk.calls(), [&](const FakeCall& call) {
-            return call.operation == operation && call.path == kJournalPath;
-        });
-        disk.fail_call(operation, static_cast<int>(made) + 1, FileError::io, kJournalPath);
-        const EngineRun refused = run_engine(disk, command);
-        disk.clear_faults();
-        EXPECT_EQ(refused.status, 57);
-        expect_report_after(refused.output,
-                            "Reading .DATA.BIN.vrlx-journal beside this file failed; it may hold an unfinished run.\r\n"
-                            "Do not delete it: check the disk, then give the same command again.\r\n",
-                            "Device I/O error");
-        EXPECT_EQ(disk.contents(kDataPath), file);
-        EXPECT_EQ(disk.contents(kJournalPath), journal);
-    }
-    EXPECT_EQ(run_engine(disk, command).status, 0);
-    EXPECT_EQ(disk.contents(kDataPath), passes_one_by_one(command, original));
-}
-
-TEST_F(FileRewriteTest, JournalOfAnEarlierLayoutIsRefusedAndChangesNothing)
-{
-    // Records of those layouts start with their magic words, in slots that are not this one's;
-    // here only the second slot of one holds a record, as after a torn write of the first.
-    const std::pair<std::string_view, std::size_t> layouts[] = {
-        {"VRLXJNL1", kEarlierSlotSize}, {"VRLXJNL2", kEarlierSlotSize}, {"VRLXJNL3", kSlotSize}};
-    for (const auto& [magic, slot_size] : layouts) {
-        Bytes journal(2 * slot_size, 0);
-        std::copy(magic.begin(), magic.end(), journal.begin() + static_cast<std::ptrdiff_t>(slot_size));
-        disk.add_file(kJournalPath, journal);
-        const EngineRun refused = run_engine(disk, command_of(Cipher::binary, {5.0f}));
-        expect_refused_leaving(
-            refused,
-            ".DATA.BIN.vrlx-journal beside this file was left by an earlier version of the tools,\r\n"
-            "which this one does not read: finish the run with that version, or delete the journal.\r\n",
-            disk, original, journal);
-    }
-}
-
-TEST_F(FileRewriteTest, JournalMissingARecordOfItsWindowIsRefused)
-{
-    const auto command = command_of(Cipher::binary, {5.0f});
-    InterruptionAfter stop(static_cast<int>(kWindow));
-    ASSERT_EQ(run_engine(disk, command, stop).status, kExitInterrupted);
-    // The latest record is whole, but one before it that tells which sectors are new is not.
-    Bytes journal = disk.contents(kJournalPath);
-    ASSERT_GT(journal.size(), slot_offset(kWindow) + 100);
-    journal[slot_offset(kWindow - 1) + 100] ^= 1;
-    disk.set_contents(kJournalPath, journal);
-    const Bytes file = disk.contents(kDataPath);
-    const EngineRun refused = run_engine(disk, command);
-    expect_refused_leaving(
-        refused,
-        "The journal .DATA.BIN.vrlx-journal is damaged: records before its latest are missing, so where the run "
-        "stood is unknown.\r\n"
-        "The file may be part rewritten; delete the journal only if the file is as it should be.\r\n",
-        disk, file, journal);
-}
-
-TEST_F(FileRewriteTest, JournalWithoutAWholeRecordIsThrownAway)
-{
-    // What a crash while the first record was written can leave.
-    disk.add_file(kJournalPath, Bytes(700, 0));
-    const auto command = command_of(Cipher::binary, {5.0f});
-    EXPECT_EQ(run_engine(disk, command).status, 0);
-    EXPECT_EQ(disk.contents(kDataPath), passes_one_by_one(command, original));
-    EXPECT_FALSE(disk.exists(kJournalPath));
-}
-
-TEST_F(FileRewriteTest, JournalPastItsFirstSlotWithoutAWholeRecordIsRefused)
-{
-    // Only a second record reaches past the first slot: one was durable, and the file may be
-    // part rewritten.
-    const Bytes garbage = random_bytes<Bytes>(kSlotSize + 700, 8);
-    disk.add_file(kJournalPath, garbage);
-    const EngineRun refused = run_engine(disk, command_of(Cipher::binary, {5.0f}));
-    EXPECT_EQ(refused.status, 70);
-    expect_report_after(refused.output,
-                        "The journal .DATA.BIN.vrlx-journal is damaged: it holds no usable record, but a run may "
-                        "have begun.\r\n"
-                        "The file may be part rewritten; delete the journal only if the file is as it should be.\r\n",
-                        "Permission denied");
-    EXPECT_EQ(disk.contents(kDataPath), original);
-    EXPECT_EQ(disk.contents(kJournalPath), garbage);
-}
-
-TEST_F(FileRewriteTest, FileWithOtherNamesIsRefusedWhereItCannotNameItsJournal)
-{
-    // The in-memory file system keeps no extended attributes.
-    disk.set_links(kDataPath, 2);
-    const EngineRun refused = run_engine(disk, command_of(Cipher::binary, {5.0f}));
-    EXPECT_EQ(refused.status, 70);
-    expect_report_after(refused.output,
-                        "This file has other names (hard links), and its file system keeps no extended "
-                        "attributes\r\n"
-                        "to lead a run through them to the journal; rewrite a copy with one name instead.\r\n",
-                        "Permission denied");
-    EXPECT_EQ(disk.contents(kDataPath), original);
-    EXPECT_EQ(disk.files(), std::vector<std::string>{kDataPath});
-}
-
-TEST_F(FileRewriteTest, EndsWithTheFileDurableThenTheJournalGoneThenTheLockReleased)
-{
-    ASSERT_EQ(run_engine(disk, command_of(Cipher::binary, {5.0f})).status, 0);
-    const auto& calls = disk.calls();
-    const auto last = [&](FakeOperation operation, const std::string& path) {
-        const auto found = std::find_if(calls.rbegin(), calls.rend(), [&](const FakeCall& call) {
-            return call.operation == operation && call.path == path;
-        });
-        EXPECT_NE(found, calls.rend());
-        return calls.rend() - found;
+    struct Case {
+        JournalFinding finding;
+        const char* lines;
     };
-    const auto synchronised = last(FakeOperation::synchronise, kDataPath);
-    const auto removed = last(FakeOperation::remove, kJournalPath);
-    const auto directory = last(FakeOperation::synchronise_directory, "/");
-    const auto closed = last(FakeOperation::close, kDataPath);
-    EXPECT_LT(synchronised, removed);
-    EXPECT_LT(removed, directory);
-    EXPECT_LT(directory, closed);
+    const Case cases[] = {
+        {JournalFinding::unusable, ".DATA.BIN.vrlx-journal beside this file cannot be read as a journal.\r\n"
+                                   "Delete it or move it away to work on this file.\r\n"},
+        {JournalFinding::unreadable,
+         "Reading .DATA.BIN.vrlx-journal beside this file failed; it may hold an unfinished run.\r\n"
+         "Do not delete it: check the disk, then give the same command again.\r\n"},
+        {JournalFinding::foreign_owner,
+         "The journal .DATA.BIN.vrlx-journal belongs to root (user 0), not to this file's owner or to you.\r\n"
+         "Its owner or root can finish the run it records, or delete it to give the run up.\r\n"},
+        {JournalFinding::writable_by_others,
+         "The journal .DATA.BIN.vrlx-journal may be written by other users, so it is not trusted.\r\n"
+         "Check it, and delete it if its run is not to be finished; it belongs to root (user 0).\r\n"},
+        {JournalFinding::damaged,
+         "The journal .DATA.BIN.vrlx-journal is damaged: it holds no usable record, but a run may have begun.\r\n"
+         "The file may be part rewritten; delete the journal only if the file is as it should be.\r\n"},
+        {JournalFinding::missing_records,
+         "The journal .DATA.BIN.vrlx-journal is damaged: records before its latest are missing, so where the run "
+         "stood is unknown.\r\n"
+         "The file may be part rewritten; delete the journal only if the file is as it should be.\r\n"},
+        {JournalFinding::earlier_layout,
+         ".DATA.BIN.vrlx-journal beside this file was left by an earlier version of the tools,\r\n"
+         "which this one does not read: finish the run with that version, or delete the journal.\r\n"},
+        {JournalFinding::copied,
+         "This file is a copy made during the unfinished run recorded in .DATA.BIN.vrlx-journal,\r\n"
+         "so it may be part rewritten. Finish the run on the original and copy it again.\r\n"},
+        {JournalFinding::other_run,
+         "This file has an unfinished run of VRLXT E, recorded in .DATA.BIN.vrlx-journal\r\n"
+         "Finish it with that command and its pens, or delete the journal to give it up.\r\n"},
+        {JournalFinding::other_file,
+         "The journal .DATA.BIN.vrlx-journal does not fit this file: it changed after the run stopped.\r\n"
+         "The run cannot be finished; delete the journal if the file is as it should be.\r\n"},
+        {JournalFinding::overtaken,
+         "The journal .DATA.BIN.vrlx-journal is behind this file, which was rewritten past its latest record:\r\n"
+         "an older or damaged journal cannot finish the run, and the file may be part rewritten.\r\n"},
+        {JournalFinding::unbound,
+         "This file has other names (hard links), and its file system keeps no extended attributes\r\n"
+         "to lead a run through them to the journal; rewrite a copy with one name instead.\r\n"},
+    };
+    static_assert(std::size(cases) == kRefusalCount);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        FakeTerminal terminal;
+        {
+            Console console(terminal);
+            LegacyScreen screen(console, "\\DATA.BIN ", {}, 1);
+            screen.refused({.finding = c.finding,
+                            .journal = ".DATA.BIN.vrlx-journal",
+                            .failure = 70,
+                            .recorded_tool = "VRLXT",
+                            .recorded_mode = "E",
+                            .owner = "root (user 0)"});
+            console.flush();
+        }
+        EXPECT_EQ(terminal.output, c.lines);
+    }
 }
 
-TEST_F(FileRewriteTest, DirectoryThatTakesNoNewFilesRunsWithoutAJournal)
+TEST_F(LegacyRewriteTest, RunWithoutAJournalShowsWhatAnyRunShows)
 {
     disk.refuse_entries("/");
     const auto command = command_of(Cipher::text_encrypt, {5.0f, 8.0f});
-    InterruptionAfter stop(0);
-    const EngineRun run = run_engine(disk, command, stop);
-    // Without a journal a stop would leave a file nothing can finish, so the run goes on.
+    const LegacyRun run = run_legacy(disk, command);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, normal_output(command, kLength));
-    EXPECT_EQ(disk.contents(kDataPath), passes_one_by_one(command, original));
-    EXPECT_FALSE(disk.exists(kJournalPath));
-    EXPECT_EQ(disk.count(FakeOperation::synchronise_directory), 0);
-    EXPECT_EQ(disk.count(FakeOperation::synchronise), 1);
 }
 
-TEST_F(FileRewriteTest, FailureInTheFirstBlockShowsOneGlyph)
+TEST_F(LegacyRewriteTest, FailurePartWayShowsItsReportAndNotTheEnd)
+{
+    disk.fail_call(FakeOperation::write, 3, FileError::io, kDataPath);
+    const LegacyRun failed = run_legacy(disk, command_of(Cipher::text_decrypt, {2.0f}));
+    EXPECT_EQ(failed.status, 57);
+    EXPECT_NE(failed.output.find("Device I/O error in module TEST"), std::string::npos) << failed.output;
+    EXPECT_EQ(failed.output.find("\xEA\xEA"), std::string::npos);
+}
+
+TEST_F(LegacyRewriteTest, FailureInTheFirstBlockShowsOneGlyph)
 {
     struct Case {
         FakeOperation operation;
@@ -459,42 +221,19 @@ TEST_F(FileRewriteTest, FailureInTheFirstBlockShowsOneGlyph)
         fresh.fail_call(c.operation, 1, FileError::io, kDataPath);
         auto command = command_of(Cipher::binary, {5.0f});
         command.sizes = SweepSizes{};
-        const EngineRun run = run_engine(fresh, command);
+        const LegacyRun run = run_legacy(fresh, command);
         EXPECT_EQ(run.status, 57);
         expect_report_after(run.output, "Busy flipping bits in file \\DATA.BIN \xE0\x18", c.message);
     }
 }
 
-TEST_F(FileRewriteTest, ReadOnlyFileFailsAtItsFirstWriteWithNothingLeftBehind)
+TEST_F(LegacyRewriteTest, ReadOnlyFileShowsItsReportAfterTheFirstGlyph)
 {
     FakeFileSystem fresh;
     fresh.add_file(kDataPath, original, FakePermission::read_only);
-    const EngineRun run = run_engine(fresh, command_of(Cipher::binary, {5.0f}));
+    const LegacyRun run = run_legacy(fresh, command_of(Cipher::binary, {5.0f}));
     EXPECT_EQ(run.status, 75);
     expect_report_after(run.output, "Busy flipping bits in file \\DATA.BIN \xE0\x18", "Path/File access error");
-    EXPECT_EQ(fresh.contents(kDataPath), original);
-    EXPECT_EQ(fresh.files(), std::vector<std::string>{kDataPath});
-}
-
-TEST_F(FileRewriteTest, JournalHoldsNeitherPensNorSeeds)
-{
-    const std::vector<float> pens{1234.5f, 0.001f, 77.0f};
-    ASSERT_EQ(stopped_run(command_of(Cipher::binary, pens)).status, kExitInterrupted);
-    const Bytes journal = disk.contents(kJournalPath);
-    for (const float pen : pens) {
-        const std::uint32_t pattern = std::bit_cast<std::uint32_t>(pen);
-        const std::uint32_t negated = pattern | 0x80000000u;
-        const std::uint32_t seed = ((negated & 0xFFFFFFu) + (negated >> 24)) & 0xFFFFFFu;
-        for (const auto& [value, width] : {std::pair{pattern, 4}, std::pair{seed, 3}}) {
-            Bytes little(static_cast<std::size_t>(width)), big(static_cast<std::size_t>(width));
-            for (int index = 0; index < width; ++index) {
-                little[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(value >> (8 * index));
-                big[static_cast<std::size_t>(width - 1 - index)] = static_cast<std::uint8_t>(value >> (8 * index));
-            }
-            EXPECT_EQ(std::search(journal.begin(), journal.end(), little.begin(), little.end()), journal.end()) << pen;
-            EXPECT_EQ(std::search(journal.begin(), journal.end(), big.begin(), big.end()), journal.end()) << pen;
-        }
-    }
 }
 
 } // namespace
