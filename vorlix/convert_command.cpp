@@ -22,6 +22,7 @@
 #include "vorlix/result_check.h"
 #include "vorlix/seven_bit_check.h"
 #include "vorlix/standard_output_sink.h"
+#include "vorlix/streams_into_inputs.h"
 #include "vorlix/vorlix_failure.h"
 #include "vorlix/vorlix_platform.h"
 
@@ -144,32 +145,6 @@ void check_output_directory(const ConvertOptions& options, VorlixPlatform& platf
         throw file_failure(options.output,
                            status.kind == PathKind::missing ? FileError::no_such_entry : FileError::not_a_directory,
                            FileOperation::find_directory);
-}
-
-// Standard output or error writing into an input (`-o - F >> F`, `2>> F` in place) would put
-// the result or the messages into the file being read or rewritten. Refused before any input
-// is looked at; when it is standard error, with nothing said, since saying it writes there.
-void refuse_streams_into_inputs(const ConvertOptions& options, VorlixPlatform& platform)
-{
-    const auto output = platform.streams.file_behind(StandardStream::output);
-    const auto error = platform.streams.file_behind(StandardStream::error);
-    for (const auto& input : options.inputs) {
-        std::optional<FileIdentity> read = platform.streams.file_behind(StandardStream::input);
-        if (input != kStandardInputArgument) {
-            const auto status = platform.output_files.status(input);
-            read = status.kind == PathKind::regular ? std::optional(FileIdentity{status.device, status.inode})
-                                                    : std::nullopt;
-        }
-        if (!read)
-            continue;
-        if (read == error)
-            throw VorlixFailure(kFailurePermissionDenied, input, "");
-        if (read == output && options.placement == Placement::standard_output)
-            throw VorlixFailure(
-                kFailureFileAlreadyExists, "standard output",
-                "writes into " + (input == kStandardInputArgument ? std::string("the file on standard input") : input) +
-                    ", an input; give the result another place with -o");
-    }
 }
 
 // An encrypted result is no text for a terminal, so it would be refused after the pens were
@@ -483,7 +458,11 @@ void check_inputs(const ConvertOptions& options, OutputFiles& files)
 void run_convert(const ConvertOptions& options, VorlixPlatform& platform)
 {
     check_inputs(options, platform.output_files);
-    refuse_streams_into_inputs(options, platform);
+    refuse_streams_into_inputs(options.inputs,
+                               options.placement == Placement::standard_output
+                                   ? std::optional<std::string_view>("give the result another place with -o")
+                                   : std::nullopt,
+                               platform);
     check_output_directory(options, platform);
     check_terminal(options, platform);
     Batch batch(options, platform.streams);

@@ -272,6 +272,11 @@ TEST_F(VorlixHost, StandardStreamsIntoAnInputAreRefused)
          "with -o\n"},
         {R"("$V" decrypt --in-place --quiet --pen-file pen IN.BIN 2>> IN.BIN)", ""},
         {R"("$V" decrypt --quiet --pen-file pen -o OUT.BIN IN.BIN 2>> IN.BIN)", ""},
+        {R"("$V" recover IN.BIN >> IN.BIN)",
+         "vorlix: standard output: writes into IN.BIN, an input; give the report another place\n"},
+        {R"("$V" recover - < IN.BIN >> IN.BIN)",
+         "vorlix: standard output: writes into the file on standard input, an input; give the report another place\n"},
+        {R"("$V" recover IN.BIN 2>> IN.BIN)", ""},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.command);
