@@ -54,8 +54,8 @@ TEST(VorlixRecoverSweep, SaysWhyTwoPensWereNotFound)
         {"ONE.PNG",
          png_file(),
          {"1234.5"},
-         "Not found: no pair of pens fits what the file should hold: one pen (try without --pens), another file "
-         "type, a crib at another place, or more than two pens.\n"},
+         "pairs fit what the file should hold equally well, listed below, and no better than chance: one pen (try "
+         "without --pens), another file type, a crib at another place, or more than two pens.\n"},
         {"PLAIN.PNG", png_file(), {}, "Not found: the file looks unencrypted.\n"},
     };
     ScratchDirectory directory;
@@ -67,7 +67,9 @@ TEST(VorlixRecoverSweep, SaysWhyTwoPensWereNotFound)
             write_encrypted(directory.path(), sample.name, sample.plain, sample.pens, false);
         const auto result = run_vorlix({"recover", "--quiet", "--pens", "2", sample.name}, directory.path());
         EXPECT_EQ(result.exit_status, 3) << result.output;
-        EXPECT_TRUE(result.output.starts_with(sample.verdict)) << result.output;
+        // Tied pairs are counted first: what follows the count.
+        EXPECT_TRUE(result.output.starts_with("Not found: ")) << result.output;
+        EXPECT_NE(result.output.find(sample.verdict), std::string::npos) << result.output;
     }
 }
 
