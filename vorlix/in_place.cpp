@@ -126,7 +126,7 @@ public:
         if (!m_read_back)
             return;
         std::vector<std::uint8_t> piece(kReadBackPiece);
-        for (std::uint64_t offset = 0;; offset += piece.size()) {
+        for (std::int64_t offset = 0;; offset += static_cast<std::int64_t>(piece.size())) {
             const TransferResult read = read_fully(m_file_system, m_data.host_handle(), offset, piece);
             if (read.error != FileError::none) {
                 tell_done("but reading it back, to judge the result, failed (" +
