@@ -53,8 +53,9 @@
 // Threaded (the tools), a run has these threads and no others:
 //   - the caller's: it opens, checks and resumes, starts the others, shows the progress and
 //     waits for the others to end (PassEngine::Sweep::run_threaded);
-//   - the preparer, P (run_preparer), with kHelpers = 2 helpers that share a zone's stretches
-//     (engine/sweep_helpers.h; for the text cipher a first count of each stretch's key-drawing
+//   - the preparer, P (run_preparer), with helpers that share a zone's stretches, as many as
+//     the CPU set has processors less two, at least 2 and at most 7 (threaded_sweep_sizes;
+//     engine/sweep_helpers.h; for the text cipher a first count of each stretch's key-drawing
 //     bytes gives each its key index, so stretches are transformed apart);
 //   - the journal writer, R (run_journal_writer), which also looks at a request to stop;
 //   - the data writer, W (run_data_writer);

@@ -22,14 +22,6 @@
 
 namespace vrlx {
 
-namespace {
-
-// Helpers of the thread that prepares: three threads then share a zone's reads, sums, ciphers
-// and digests, each several gigabytes a second, which keeps the preparing ahead of the disk.
-constexpr unsigned kHelpers = 2;
-
-} // namespace
-
 // One sweep from a start position to the end of the file.
 class PassEngine::Sweep {
 public:
@@ -40,7 +32,7 @@ public:
         , m_length(length)
         , m_zones_left((length - engine.m_start_position + engine.m_sizes.zone - 1) / engine.m_sizes.zone)
         , m_next_key(engine.m_start_key_index)
-        , m_helpers(engine.m_sizes.threaded && m_zones_left > 1 ? kHelpers : 0)
+        , m_helpers(engine.m_sizes.threaded && m_zones_left > 1 ? engine.m_sizes.helpers : 0)
         , m_zones(m_helpers.alone() ? 2 : kZonesKept)
         , m_write_scratch(engine.m_sizes.stretch)
     {
@@ -341,9 +333,15 @@ std::size_t SweepSizes::zone_for(std::uint64_t length) const
     return static_cast<std::size_t>(std::min<std::uint64_t>(zone, stretches * stretch));
 }
 
-SweepSizes threaded_sweep_sizes()
+SweepSizes threaded_sweep_sizes(unsigned processors)
 {
-    return {.zone = kLargestZone, .threaded = true, .least_zones = 16};
+    // One processor left to the writer; two helpers at the least, as many a CPU set of two
+    // cores always had; and no more than the preparing can use before the writer bounds it,
+    // each helper costing a stretch of memory.
+    constexpr unsigned kFewestHelpers = 2;
+    constexpr unsigned kMostHelpers = 7;
+    const unsigned helpers = std::clamp(processors > 1 ? processors - 2 : 0, kFewestHelpers, kMostHelpers);
+    return {.zone = kLargestZone, .threaded = true, .helpers = helpers, .least_zones = 16};
 }
 
 PassEngine::PassEngine(DataFile& file, SweepSizes sizes) : m_file(file), m_sizes(sizes), m_start_digests(kWindow, 0)

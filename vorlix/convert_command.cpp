@@ -363,7 +363,7 @@ void run_job(const Job& job, const ConvertOptions& options, const PenList& pens,
         const bool read =
             rewrite_in_place(platform.file_system, job.checked, job.input, pens, {options.format, options.direction},
                              progress, platform.streams, platform.termination, read_back,
-                             platform.threaded_sweep ? threaded_sweep_sizes() : SweepSizes{});
+                             platform.threaded_sweep ? threaded_sweep_sizes(platform.worker_count) : SweepSizes{});
         if (check && read)
             judge.tell(job.input, OutputKind::in_place, judge.judge_end(job.input, OutputKind::in_place, *check));
         return;

@@ -28,7 +28,7 @@ struct VorlixPlatform {
     // the others let the file in hand be finished first.
     Interruption& termination = no_interruption();
     Clock& clock;
-    unsigned worker_count = 1; // threads for the search
+    unsigned worker_count = 1; // processors of the CPU set: threads for the search and a sweep
     // Whether an in-place rewrite may spread over threads: not over the fakes of the tests.
     bool threaded_sweep = false;
 };

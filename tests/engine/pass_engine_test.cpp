@@ -201,10 +201,21 @@ TEST_F(PassEngineTest, GlyphsNeverRunAheadOfTheBytesWritten)
     EXPECT_EQ(terminal.output, testing::RedirectedLine().glyphs(testing::pass_glyphs(length, 2)).bytes());
 }
 
+TEST(SweepSizes, HelpersGrowWithTheCpuSetWithinBounds)
+{
+    struct Case {
+        unsigned processors;
+        unsigned helpers;
+    };
+    // Two cores keep the two helpers they always had; a large set stops at what pays.
+    for (const Case c : {Case{1, 2}, Case{2, 2}, Case{4, 2}, Case{5, 3}, Case{9, 7}, Case{15, 7}, Case{256, 7}})
+        EXPECT_EQ(threaded_sweep_sizes(c.processors).helpers, c.helpers) << c.processors;
+}
+
 TEST(SweepSizes, ASmallerFileIsCutIntoTheLeastZonesOfWholeStretches)
 {
     constexpr std::uint64_t kMiB = 1 << 20;
-    const SweepSizes tools = threaded_sweep_sizes();
+    const SweepSizes tools = threaded_sweep_sizes(2);
     ASSERT_EQ(tools.least_zones, 16u);
     struct Case {
         std::uint64_t length;
