@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <exception>
 #include <functional>
+#include <utility>
 
 namespace vrlx {
 
@@ -33,14 +35,17 @@ public:
         , m_zones_left((length - engine.m_start_position + engine.m_sizes.zone - 1) / engine.m_sizes.zone)
         , m_next_key(engine.m_start_key_index)
         , m_helpers(engine.m_sizes.threaded && m_zones_left > 1 ? engine.m_sizes.helpers : 0)
+        , m_write_helpers(m_helpers.workers() - 1)
         , m_zones(m_helpers.alone() ? 2 : kZonesKept)
-        , m_write_scratch(engine.m_sizes.stretch)
+        , m_write_failures(m_write_helpers.workers())
     {
         m_digests = engine.m_start_digests;
         m_digests.resize(kWindow + m_zones_left);
         m_untouched.resize(m_zones_left + 1, 0);
         for (std::size_t worker = 0; worker < m_helpers.workers(); ++worker)
             m_scratch.emplace_back(engine.m_sizes.stretch);
+        for (std::size_t slot = 0; slot < m_write_helpers.workers(); ++slot)
+            m_write_scratch.emplace_back(engine.m_sizes.stretch);
     }
 
     SweepEnd run() { return m_helpers.alone() ? run_in_order() : run_threaded(); }
@@ -91,13 +96,18 @@ private:
     const std::uint64_t m_zones_left;
     std::uint64_t m_next_key;
     SweepHelpers m_helpers;
+    // The data writer's, as many as the preparer's: the write's reads, ciphers and digests
+    // would bound the sweep on one thread.
+    SweepHelpers m_write_helpers;
     std::vector<SweepZone> m_zones;
     // As rewritten: kWindow zones before the start, then every zone of the sweep.
     std::vector<std::uint64_t> m_digests;
     // As it was, of every zone of the sweep, then 0 for the none after the last.
     std::vector<std::uint64_t> m_untouched;
     std::vector<StretchBuffer> m_scratch; // one for each worker of the preparer
-    StretchBuffer m_write_scratch;
+    // A batch of the write: a stretch, and what its reading or check raised, for each worker.
+    std::vector<StretchBuffer> m_write_scratch;
+    std::vector<std::exception_ptr> m_write_failures;
 };
 
 void PassEngine::Sweep::prepare(std::uint64_t index, const std::function<void(std::uint64_t)>& untouched_known)
@@ -208,15 +218,32 @@ void PassEngine::Sweep::write(std::uint64_t index)
     if (m_engine.m_file.length() < written.position + written.size)
         throw RunTimeFailure(kFailurePermissionDenied);
     const std::size_t stretch = m_engine.m_sizes.stretch;
-    for (std::size_t number = 0; number < written.stretch_keys.size(); ++number) {
-        const std::uint64_t position = written.position + number * stretch;
-        const auto bytes = stretch_of(m_write_scratch, written.size, stretch, number);
-        m_engine.m_file.read_existing(position, bytes);
-        m_transform.transform(bytes, written.stretch_keys[number]);
-        // Anything but the bytes the record describes means the file changed behind the lock.
-        if (journalled() && digest_of(bytes) != written.stretch_digests[number])
-            throw RunTimeFailure(kFailurePermissionDenied);
-        m_engine.write_stretch(position, bytes);
+    const std::size_t stretches = written.stretch_keys.size();
+    const std::size_t batch = m_write_scratch.size();
+    for (std::size_t first = 0; first < stretches; first += batch) {
+        const std::size_t count = std::min(batch, stretches - first);
+        // A batch is read, transformed and checked apart, then written in order: the writes
+        // and the failures come as they would stretch by stretch.
+        m_write_helpers.for_each(count, [&](std::size_t slot, std::size_t) {
+            const std::size_t number = first + slot;
+            try {
+                const auto bytes = stretch_of(m_write_scratch[slot], written.size, stretch, number);
+                m_engine.m_file.read_existing(written.position + number * stretch, bytes);
+                m_transform.transform(bytes, written.stretch_keys[number]);
+                // Anything but the bytes the record describes means the file changed behind the lock.
+                if (journalled() && digest_of(bytes) != written.stretch_digests[number])
+                    throw RunTimeFailure(kFailurePermissionDenied);
+            } catch (...) {
+                m_write_failures[slot] = std::current_exception();
+            }
+        });
+        for (std::size_t slot = 0; slot < count; ++slot) {
+            if (const std::exception_ptr failure = std::exchange(m_write_failures[slot], nullptr))
+                std::rethrow_exception(failure);
+            const std::size_t number = first + slot;
+            m_engine.write_stretch(written.position + number * stretch,
+                                   stretch_of(m_write_scratch[slot], written.size, stretch, number));
+        }
     }
 }
 
