@@ -60,8 +60,9 @@
 //     engine/sweep_helpers.h; for the text cipher a first count of each stretch's key-drawing
 //     bytes gives each its key index, so stretches are transformed apart);
 //   - the journal writer, R (run_journal_writer), which also looks at a request to stop;
-//   - the data writer, W (run_data_writer), with as many helpers as the preparer's, which
-//     read, transform and check a batch of stretches, one each, before W writes them;
+//   - the data writer, W (run_data_writer), with helpers on a CPU set of four processors or
+//     more (as many less three, at most 7), which read, transform and check a batch of
+//     stretches, one each, before W writes them;
 //   - the flusher, D (run_flusher);
 //   - the key-table builder (ciphers/run_table.h), started before the first zone is read when
 //     the run is long enough to pay for a table, which fills it in four parts, three on

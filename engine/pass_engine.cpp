@@ -35,7 +35,7 @@ public:
         , m_zones_left((length - engine.m_start_position + engine.m_sizes.zone - 1) / engine.m_sizes.zone)
         , m_next_key(engine.m_start_key_index)
         , m_helpers(engine.m_sizes.threaded && m_zones_left > 1 ? engine.m_sizes.helpers : 0)
-        , m_write_helpers(m_helpers.workers() - 1)
+        , m_write_helpers(m_helpers.alone() ? 0 : engine.m_sizes.write_helpers)
         , m_zones(m_helpers.alone() ? 2 : kZonesKept)
         , m_write_failures(m_write_helpers.workers())
     {
@@ -96,8 +96,8 @@ private:
     const std::uint64_t m_zones_left;
     std::uint64_t m_next_key;
     SweepHelpers m_helpers;
-    // The data writer's, as many as the preparer's: the write's reads, ciphers and digests
-    // would bound the sweep on one thread.
+    // The data writer's: the write's reads, ciphers and digests would bound the sweep on one
+    // thread.
     SweepHelpers m_write_helpers;
     std::vector<SweepZone> m_zones;
     // As rewritten: kWindow zones before the start, then every zone of the sweep.
@@ -362,13 +362,15 @@ std::size_t SweepSizes::zone_for(std::uint64_t length) const
 
 SweepSizes threaded_sweep_sizes(unsigned processors)
 {
-    // One processor left to the writer; two helpers at the least, as many a CPU set of two
-    // cores always had; and no more than the preparing can use before the writer bounds it,
-    // each helper costing a stretch of memory.
+    // The preparer's: two at the least, as many as a CPU set of two cores always had. The
+    // writer's: none on so few cores, where they would only take turns with the preparer's.
+    // Each helper costs a stretch of memory, and beyond seven each the disk's cache bounds.
     constexpr unsigned kFewestHelpers = 2;
     constexpr unsigned kMostHelpers = 7;
     const unsigned helpers = std::clamp(processors > 1 ? processors - 2 : 0, kFewestHelpers, kMostHelpers);
-    return {.zone = kLargestZone, .threaded = true, .helpers = helpers, .least_zones = 16};
+    const unsigned write_helpers = processors > 3 ? std::min(processors - 3, kMostHelpers) : 0;
+    return {
+        .zone = kLargestZone, .threaded = true, .helpers = helpers, .write_helpers = write_helpers, .least_zones = 16};
 }
 
 PassEngine::PassEngine(DataFile& file, SweepSizes sizes) : m_file(file), m_sizes(sizes), m_start_digests(kWindow, 0)
