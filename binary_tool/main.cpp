@@ -4,6 +4,7 @@
 #include "core/platform/platform.h"
 #include "core/platform/posix/posix_file_system.h"
 #include "core/platform/posix/posix_process.h"
+#include "core/platform/posix/posix_processors.h"
 #include "core/platform/posix/posix_terminal.h"
 #include "engine/pass_engine.h"
 
@@ -19,5 +20,5 @@ int main(int argc, char** argv)
     vrlx::Platform platform{vrlx::take_arguments_hiding_words_after(argc, argv, kShownWords), file_system, terminal,
                             process.termination()};
     // The sweep spreads over threads here only: tests run it on fakes that are not thread-safe.
-    return vrlx::run_binary_tool(platform, vrlx::threaded_sweep_sizes());
+    return vrlx::run_binary_tool(platform, vrlx::threaded_sweep_sizes(vrlx::usable_processor_count()));
 }

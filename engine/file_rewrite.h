@@ -33,7 +33,9 @@
 //        too);
 //   W(k) write: zone k, stretch by stretch: read again, transformed again, and written only
 //        if it has the digest its record holds (else the file changed behind the lock and the
-//        run fails, 70), each handed to storage at once;
+//        run fails, 70), each handed to storage at once; threaded, a batch of stretches is
+//        read, transformed and checked at once, then written in order, so that the writes and
+//        failures come as they would one by one;
 //   D(k) durable: "fdatasync(data)" after W(k) returned (one call may cover several zones).
 //
 // The only orders kept, and all the sweep ever waits for (each wait in the code cites its
@@ -53,11 +55,14 @@
 // Threaded (the tools), a run has these threads and no others:
 //   - the caller's: it opens, checks and resumes, starts the others, shows the progress and
 //     waits for the others to end (PassEngine::Sweep::run_threaded);
-//   - the preparer, P (run_preparer), with kHelpers = 2 helpers that share a zone's stretches
-//     (engine/sweep_helpers.h; for the text cipher a first count of each stretch's key-drawing
+//   - the preparer, P (run_preparer), with helpers that share a zone's stretches, as many as
+//     the CPU set has processors less two, at least 2 and at most 7 (threaded_sweep_sizes;
+//     engine/sweep_helpers.h; for the text cipher a first count of each stretch's key-drawing
 //     bytes gives each its key index, so stretches are transformed apart);
 //   - the journal writer, R (run_journal_writer), which also looks at a request to stop;
-//   - the data writer, W (run_data_writer);
+//   - the data writer, W (run_data_writer), with helpers on a CPU set of four processors or
+//     more (as many less three, at most 7), which read, transform and check a batch of
+//     stretches, one each, before W writes them;
 //   - the flusher, D (run_flusher);
 //   - the key-table builder (ciphers/run_table.h), started before the first zone is read when
 //     the run is long enough to pay for a table, which fills it in four parts, three on

@@ -18,17 +18,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <exception>
 #include <functional>
+#include <utility>
 
 namespace vrlx {
-
-namespace {
-
-// Helpers of the thread that prepares: three threads then share a zone's reads, sums, ciphers
-// and digests, each several gigabytes a second, which keeps the preparing ahead of the disk.
-constexpr unsigned kHelpers = 2;
-
-} // namespace
 
 // One sweep from a start position to the end of the file.
 class PassEngine::Sweep {
@@ -40,15 +34,18 @@ public:
         , m_length(length)
         , m_zones_left((length - engine.m_start_position + engine.m_sizes.zone - 1) / engine.m_sizes.zone)
         , m_next_key(engine.m_start_key_index)
-        , m_helpers(engine.m_sizes.threaded && m_zones_left > 1 ? kHelpers : 0)
+        , m_helpers(engine.m_sizes.threaded && m_zones_left > 1 ? engine.m_sizes.helpers : 0)
+        , m_write_helpers(m_helpers.alone() ? 0 : engine.m_sizes.write_helpers)
         , m_zones(m_helpers.alone() ? 2 : kZonesKept)
-        , m_write_scratch(engine.m_sizes.stretch)
+        , m_write_failures(m_write_helpers.workers())
     {
         m_digests = engine.m_start_digests;
         m_digests.resize(kWindow + m_zones_left);
         m_untouched.resize(m_zones_left + 1, 0);
         for (std::size_t worker = 0; worker < m_helpers.workers(); ++worker)
             m_scratch.emplace_back(engine.m_sizes.stretch);
+        for (std::size_t slot = 0; slot < m_write_helpers.workers(); ++slot)
+            m_write_scratch.emplace_back(engine.m_sizes.stretch);
     }
 
     SweepEnd run() { return m_helpers.alone() ? run_in_order() : run_threaded(); }
@@ -99,13 +96,18 @@ private:
     const std::uint64_t m_zones_left;
     std::uint64_t m_next_key;
     SweepHelpers m_helpers;
+    // The data writer's: the write's reads, ciphers and digests would bound the sweep on one
+    // thread.
+    SweepHelpers m_write_helpers;
     std::vector<SweepZone> m_zones;
     // As rewritten: kWindow zones before the start, then every zone of the sweep.
     std::vector<std::uint64_t> m_digests;
     // As it was, of every zone of the sweep, then 0 for the none after the last.
     std::vector<std::uint64_t> m_untouched;
     std::vector<StretchBuffer> m_scratch; // one for each worker of the preparer
-    StretchBuffer m_write_scratch;
+    // A batch of the write: a stretch, and what its reading or check raised, for each worker.
+    std::vector<StretchBuffer> m_write_scratch;
+    std::vector<std::exception_ptr> m_write_failures;
 };
 
 void PassEngine::Sweep::prepare(std::uint64_t index, const std::function<void(std::uint64_t)>& untouched_known)
@@ -216,15 +218,32 @@ void PassEngine::Sweep::write(std::uint64_t index)
     if (m_engine.m_file.length() < written.position + written.size)
         fail_changed_behind_lock();
     const std::size_t stretch = m_engine.m_sizes.stretch;
-    for (std::size_t number = 0; number < written.stretch_keys.size(); ++number) {
-        const std::uint64_t position = written.position + number * stretch;
-        const auto bytes = stretch_of(m_write_scratch, written.size, stretch, number);
-        m_engine.m_file.read_existing(position, bytes);
-        m_transform.transform(bytes, written.stretch_keys[number]);
-        // Anything but the bytes the record describes means the file changed behind the lock.
-        if (journalled() && digest_of(bytes) != written.stretch_digests[number])
-            fail_changed_behind_lock();
-        m_engine.write_stretch(position, bytes);
+    const std::size_t stretches = written.stretch_keys.size();
+    const std::size_t batch = m_write_scratch.size();
+    for (std::size_t first = 0; first < stretches; first += batch) {
+        const std::size_t count = std::min(batch, stretches - first);
+        // A batch is read, transformed and checked apart, then written in order: the writes
+        // and the failures come as they would stretch by stretch.
+        m_write_helpers.for_each(count, [&](std::size_t slot, std::size_t) {
+            const std::size_t number = first + slot;
+            try {
+                const auto bytes = stretch_of(m_write_scratch[slot], written.size, stretch, number);
+                m_engine.m_file.read_existing(written.position + number * stretch, bytes);
+                m_transform.transform(bytes, written.stretch_keys[number]);
+                // Anything but the bytes the record describes means the file changed behind the lock.
+                if (journalled() && digest_of(bytes) != written.stretch_digests[number])
+                    fail_changed_behind_lock();
+            } catch (...) {
+                m_write_failures[slot] = std::current_exception();
+            }
+        });
+        for (std::size_t slot = 0; slot < count; ++slot) {
+            if (const std::exception_ptr failure = std::exchange(m_write_failures[slot], nullptr))
+                std::rethrow_exception(failure);
+            const std::size_t number = first + slot;
+            m_engine.write_stretch(written.position + number * stretch,
+                                   stretch_of(m_write_scratch[slot], written.size, stretch, number));
+        }
     }
 }
 
@@ -341,9 +360,17 @@ std::size_t SweepSizes::zone_for(std::uint64_t length) const
     return static_cast<std::size_t>(std::min<std::uint64_t>(zone, stretches * stretch));
 }
 
-SweepSizes threaded_sweep_sizes()
+SweepSizes threaded_sweep_sizes(unsigned processors)
 {
-    return {.zone = kLargestZone, .threaded = true, .least_zones = 16};
+    // The preparer's: two at the least, as many as a CPU set of two cores always had. The
+    // writer's: none on so few cores, where they would only take turns with the preparer's.
+    // Each helper costs a stretch of memory, and beyond seven each the disk's cache bounds.
+    constexpr unsigned kFewestHelpers = 2;
+    constexpr unsigned kMostHelpers = 7;
+    const unsigned helpers = std::clamp(processors > 1 ? processors - 2 : 0, kFewestHelpers, kMostHelpers);
+    const unsigned write_helpers = processors > 3 ? std::min(processors - 3, kMostHelpers) : 0;
+    return {
+        .zone = kLargestZone, .threaded = true, .helpers = helpers, .write_helpers = write_helpers, .least_zones = 16};
 }
 
 PassEngine::PassEngine(DataFile& file, SweepSizes sizes) : m_file(file), m_sizes(sizes), m_start_digests(kWindow, 0)

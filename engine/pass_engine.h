@@ -37,6 +37,10 @@ struct SweepSizes {
     // stretches of a zone spread over helpers: the file layer below must then be thread-safe.
     // Otherwise the same steps come on one thread in one fixed order, the same every run.
     bool threaded = false;
+    // Threads that help the one that prepares, and the data writer, threaded: they share a
+    // zone's reads, sums, ciphers and digests, which would otherwise bound the sweep.
+    unsigned helpers = 2;
+    unsigned write_helpers = 2;
     // When not 0, a smaller file is cut into this many zones of whole stretches (one stretch at
     // the least), so that it too has zones in flight.
     std::uint64_t least_zones = 0;
@@ -45,8 +49,8 @@ struct SweepSizes {
     std::size_t zone_for(std::uint64_t length) const;
 };
 
-// The sizes of a threaded sweep in the tools.
-SweepSizes threaded_sweep_sizes();
+// The sizes of a threaded sweep in the tools, on a CPU set of `processors`.
+SweepSizes threaded_sweep_sizes(unsigned processors);
 
 enum class SweepEnd { finished, interrupted };
 

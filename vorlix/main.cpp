@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     vrlx::PosixStreamFiles stream_files;
     vrlx::PosixPenPrompt prompt;
     vrlx::SteadyClock clock;
+    const unsigned processors = vrlx::usable_processor_count();
     vrlx::VorlixPlatform platform{
         .arguments = vrlx::arguments_after_program_name(argc, argv),
         .file_system = file_system,
@@ -30,8 +31,8 @@ int main(int argc, char** argv)
         .interruption = interruption,
         .termination = interruption.termination(),
         .clock = clock,
-        .worker_count = vrlx::usable_processor_count(),
-        .sweep_sizes = vrlx::threaded_sweep_sizes(),
+        .worker_count = processors,
+        .sweep_sizes = vrlx::threaded_sweep_sizes(processors),
     };
     return vrlx::run_vorlix(platform);
 }

@@ -29,9 +29,9 @@ struct VorlixPlatform {
     // the others let the file in hand be finished first.
     Interruption& termination = no_interruption();
     Clock& clock;
-    unsigned worker_count = 1; // threads for the search
-    // The sweep of an in-place rewrite: threaded_sweep_sizes() in main(), one thread over the
-    // fakes of the tests.
+    unsigned worker_count = 1; // processors of the CPU set: threads for the search and a sweep
+    // The sweep of an in-place rewrite: threaded_sweep_sizes(worker_count) in main(), one
+    // thread over the fakes of the tests.
     SweepSizes sweep_sizes = {};
 };
 

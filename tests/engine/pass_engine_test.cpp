@@ -184,10 +184,27 @@ TEST_F(PassEngineTest, BytesDoneNeverRunAheadOfTheBytesWritten)
     EXPECT_EQ(progress.reported.back(), length);
 }
 
+TEST(SweepSizes, HelpersGrowWithTheCpuSetWithinBounds)
+{
+    struct Case {
+        unsigned processors;
+        unsigned helpers;
+        unsigned write_helpers;
+    };
+    // Two cores keep the two helpers they always had, and a writer alone; a large set stops at
+    // what pays.
+    for (const Case c :
+         {Case{1, 2, 0}, Case{2, 2, 0}, Case{3, 2, 0}, Case{4, 2, 1}, Case{5, 3, 2}, Case{15, 7, 7}, Case{256, 7, 7}}) {
+        const SweepSizes sizes = threaded_sweep_sizes(c.processors);
+        EXPECT_EQ(sizes.helpers, c.helpers) << c.processors;
+        EXPECT_EQ(sizes.write_helpers, c.write_helpers) << c.processors;
+    }
+}
+
 TEST(SweepSizes, ASmallerFileIsCutIntoTheLeastZonesOfWholeStretches)
 {
     constexpr std::uint64_t kMiB = 1 << 20;
-    const SweepSizes tools = threaded_sweep_sizes();
+    const SweepSizes tools = threaded_sweep_sizes(2);
     ASSERT_EQ(tools.least_zones, 16u);
     struct Case {
         std::uint64_t length;
