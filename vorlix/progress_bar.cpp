@@ -67,23 +67,30 @@ std::string printable(std::string text)
     return text;
 }
 
+// `count` in the largest of `units`, each `step` times the one before, that keeps it at least
+// one, to a tenth; in the first, whole.
+template <std::size_t N>
+std::string scaled_text(std::uint64_t count, double step, const std::array<const char*, N>& units, const char* gap)
+{
+    auto value = static_cast<double>(count);
+    std::size_t unit = 0;
+    while (value >= step && unit + 1 < units.size()) {
+        value /= step;
+        ++unit;
+    }
+    char text[32];
+    if (unit == 0)
+        std::snprintf(text, sizeof text, "%llu%s%s", static_cast<unsigned long long>(count), gap, units[0]);
+    else
+        std::snprintf(text, sizeof text, "%.1f%s%s", value, gap, units[unit]);
+    return text;
+}
+
 std::string count_text(std::uint64_t count, ProgressUnit unit)
 {
     if (unit == ProgressUnit::bytes)
         return byte_count_text(count);
-    constexpr std::array<const char*, 4> kPrefixes{"", "k", "M", "G"};
-    auto value = static_cast<double>(count);
-    std::size_t prefix = 0;
-    while (value >= 1000.0 && prefix + 1 < kPrefixes.size()) {
-        value /= 1000.0;
-        ++prefix;
-    }
-    char text[32];
-    if (prefix == 0)
-        std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(count));
-    else
-        std::snprintf(text, sizeof text, "%.1f%s", value, kPrefixes[prefix]);
-    return text;
+    return scaled_text(count, 1000.0, std::array<const char*, 4>{"", "k", "M", "G"}, "");
 }
 
 // The parts after the label, each with the rank at which it gives way (the lowest first).
@@ -115,19 +122,7 @@ std::string time_text(double seconds)
 
 std::string byte_count_text(std::uint64_t bytes)
 {
-    constexpr std::array<const char*, 5> kUnits{"B", "KiB", "MiB", "GiB", "TiB"};
-    auto value = static_cast<double>(bytes);
-    std::size_t unit = 0;
-    while (value >= 1024.0 && unit + 1 < kUnits.size()) {
-        value /= 1024.0;
-        ++unit;
-    }
-    char text[32];
-    if (unit == 0)
-        std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
-    else
-        std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-    return text;
+    return scaled_text(bytes, 1024.0, std::array<const char*, 5>{"B", "KiB", "MiB", "GiB", "TiB"}, " ");
 }
 
 ProgressBar::ProgressBar(StandardStreams& streams, Clock& clock, Quietness quietness)
